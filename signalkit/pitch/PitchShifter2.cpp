@@ -2,13 +2,21 @@
 // floats): every half frame the recent input is resampled by the pitch
 // ratios of the samples it spans into a new frame, placed at the lag where it
 // best continues what is being output, and crossfaded in over the half frame.
-// The lag search is done ahead, spread over the calls of the half frame
-// before it is needed (see advanceSearch).
+// The work is spread over the calls of each half frame, so no call carries a
+// frame's worth of it: the new frame is made entry by entry ahead of the
+// samples that read it (see Cursor), the lag search for the next half frame
+// follows (see advanceSearch), and with level correction, which needs the
+// incoming half whole at the start, that half is made ahead too (see
+// advanceSpeculation). The samples are those of a frame made whole at its
+// half frame's start. Reads, sums and gains that overflow the float range
+// (audio near the float limit) saturate.
 // Runs at the 44.1/48 kHz family of rates and their doubles and quadruples;
 // its storage for the largest frame of the host's rate is taken in open.
 #include "../chorus/effect_pattern.h"
 #include "pitch_kernels.h"
+#include "qw_finite.h"
 
+#include <limits>
 #include <vector>
 
 template <class T> class QW_PitchShifter2T final : public MpBase2
@@ -104,34 +112,44 @@ public:
         }
         const float* pitch = pinPitch_.getBuffer() + start;
         float poison = 0.0f;
-        for (int i = 0; i < m; ++i)
+        // Span by span within one half frame: its start, the entries its
+        // samples read made (and level corrected), then the samples.
+        for (int i = 0; i < m;)
         {
-            const int k = c_ & (half - 1);
+            const int k0 = c_ & (half - 1);
             const int s = (c_ & half) ? 1 : 0;
-            if (k == 0)
+            if (k0 == 0)
                 poison += startHalfFrame(s);
-            const float w = static_cast<float>(k) * invHalf;
-            T y = (1.0f - w) * frame(1 - s)[half + k] + w * frame(s)[k];
-            T x;
-            for (int ch = 0; ch < kCh; ++ch)
+            const int end = i + std::min(m - i, half - k0);
+            poison += prepare(s, k0, k0 + end - i);
+            const T* fading = frame(1 - s) + half;
+            const T* rising = frame(s);
+            for (int k = k0; i < end; ++i, ++k)
             {
-                out[ch][i] = qw::pitch::channel(y, ch);
-                qw::pitch::channel(x, ch) = in[ch][i] * gate[ch];
-            }
-            ring_[static_cast<size_t>(c_)] = x;
-            if (kStereo)
-                mix_[static_cast<size_t>(c_)] = qw::pitch::mixOf(x);
-            poison += qw::pitch::mixOf(x) - qw::pitch::mixOf(x);
+                const float w = static_cast<float>(k) * invHalf;
+                T y = (1.0f - w) * fading[k] + w * rising[k];
+                T x;
+                for (int ch = 0; ch < kCh; ++ch)
+                {
+                    out[ch][i] = qw::pitch::channel(y, ch);
+                    const float v = in[ch][i] * gate[ch];
+                    qw::pitch::channel(x, ch) = v;
+                    poison += v - v;
+                }
+                ring_[static_cast<size_t>(c_)] = x;
+                if (kStereo)
+                    mix_[static_cast<size_t>(c_)] = qw::pitch::mixOf(x);
 
-            const float p = qw::effect::clampOrZero(pitch[i] * 10.0f, -1.0f, 1.0f);
-            if (p != cachedPitch_)
-            {
-                cachedPitch_ = p;
-                ratio_ = qw::fm::exp2Acc(p);
+                const float p = qw::effect::clampOrZero(pitch[i] * 10.0f, -1.0f, 1.0f);
+                if (p != cachedPitch_)
+                {
+                    cachedPitch_ = p;
+                    ratio_ = qw::fm::exp2Acc(p);
+                }
+                rates_[static_cast<size_t>(c_ & frameMask)] = ratio_;
+                passed_ += ratio_;
+                c_ = (c_ + 1) & ringMask;
             }
-            rates_[static_cast<size_t>(c_ & frameMask)] = ratio_;
-            passed_ += ratio_;
-            c_ = (c_ + 1) & ringMask;
         }
         if (!(poison == 0.0f))
             scrub();
@@ -150,7 +168,315 @@ public:
     }
 
 private:
+    // Entries at the top of a frame made at its half frame's start: they read
+    // the two ring cells the start empties, which fill with input after it.
+    static constexpr int kTop = 8;
+    // Entries made per sample of the half frame at least, so that a frame is
+    // made within its first eighth and the search (which probes it) follows.
+    static constexpr int kPace = 16;
+    // Entries made and checked at once; a span that overflowed is made again
+    // with guards.
+    static constexpr int kChunk = 64;
+
+    // A frame made entry by entry from its bottom: entry o reads the ring at
+    // a position that steps up by the ratio of each entry (the anti-aliased
+    // frame also at the half step between entries). Positions are exact in
+    // double (multiples of 2^-24 below 2^18), so stepping up from entry 1
+    // gives, to the bit, the positions that stepping down from the top does.
+    struct Cursor
+    {
+        int frame = 0;       // which of the two frames
+        int next = 0;        // the next entry to make
+        int j = 0;           // the half frame's start & (N - 1): entry o's ratio is rates_[(j + o) & (N - 1)]
+        bool aa = false;     // anti-aliased
+        bool active = false; // made since the last resize
+        bool sums = false;   // level sums kept for the entries below N/2
+        double pA = 0.0;     // the read position of entry `next` (anti-aliased: its full step)
+        double pB = 0.0;     // anti-aliased: that of entry next + 1
+        double mid[3] = {};  // anti-aliased: the half steps of entries next - 1 .. next + 1
+        T v[3] = {};         // anti-aliased: the values read there, halved
+        double s1[kCh] = {}, s2[kCh] = {};
+        int summed = 0; // entries [0, summed) are in the sums
+    };
+
+    // The next frame's entries below N/2, made ahead for a lag and a sum of
+    // the half frame's ratios expected to come true (see advanceSpeculation).
+    struct Speculation
+    {
+        bool active = false;
+        int start = 0; // input index of the half frame it is for
+        int lag = 0;
+        double passed = 0.0;
+        int from = 0, at = 0; // entry and half frame sample it began at
+        Cursor cursor;
+    };
+
+    // The level correction of the current half frame, applied entry by entry
+    // as its samples come (the gains depend only on the entry's index).
+    struct Level
+    {
+        bool on = false;
+        bool scale[kCh] = {};
+        float q[kCh] = {};
+    };
+
     T* frame(int s) { return frames_.data() + (s ? n_ + 6 : 2); }
+
+    static float valueOf(const T& v, int ch) { return qw::pitch::channel(const_cast<T&>(v), ch); }
+
+    float rate(int j, int i) const { return rates_[static_cast<size_t>((j + i) & (n_ - 1))]; }
+
+    // The sum of the ratios rates_[(j + i) & (N - 1)] for i in [from, to]:
+    // exact in double, so in any order.
+    double sumRates(int j, int from, int to) const
+    {
+        double part[4] = {};
+        int at = (j + from) & (n_ - 1);
+        for (int count = to - from + 1; count > 0;)
+        {
+            const int run = std::min(count, n_ - at);
+            const float* r = rates_.data() + at;
+            int i = 0;
+            for (; i + 4 <= run; i += 4)
+                for (int u = 0; u < 4; ++u)
+                    part[u] += r[i + u];
+            for (; i < run; ++i)
+                part[0] += r[i];
+            count -= run;
+            at = 0;
+        }
+        return (part[0] + part[1]) + (part[2] + part[3]);
+    }
+
+    // The Catmull-Rom read of the ring; Guarded: a channel whose float
+    // arithmetic overflowed is worked out in double and saturated (an
+    // infinite input reads as not a number, so it is cleared, not kept).
+    template <bool Guarded> T cubic(double q) const
+    {
+        const int mask = 4 * n_ - 1;
+        T y = qw::pitch::cubicAt(ring_.data(), mask, q);
+        if constexpr (Guarded)
+            for (int ch = 0; ch < kCh; ++ch)
+            {
+                float& c = qw::pitch::channel(y, ch);
+                c = qw::finite::finiteOr(c, [&] {
+                    const double fl = std::floor(q);
+                    const int i = static_cast<int>(fl);
+                    const double f = static_cast<float>(q - fl);
+                    const auto at = [&](int d) {
+                        return static_cast<double>(qw::finite::infinityAsNaN(valueOf(ring_[(i + d) & mask], ch)));
+                    };
+                    const double x0 = at(-1), x1 = at(0), x2 = at(1), x3 = at(2);
+                    return x1 + 0.5 * f * (x2 - x0) + f * f * (x0 - 2.5 * x1 + 2.0 * x2 - 0.5 * x3) +
+                           0.5 * f * f * f * (3.0 * (x1 - x2) + x3 - x0);
+                });
+            }
+        return y;
+    }
+
+    // One anti-aliased entry: the five values spread onto it, summed in the
+    // order the top-down spreading adds them (from 0, so -0 comes out as +0
+    // as it did); terms[i] absent where `has` says so. Guarded: a channel
+    // whose float sum overflowed is summed in double and saturated.
+    template <bool Guarded>
+    static T spreadSum(const float mid[4], const T& v2, const T& v1, const T& u, const T& v0, const T& vM1, bool hasV2,
+                       bool hasV1, bool hasU, bool hasVM1)
+    {
+        T acc{};
+        if (hasV2)
+            acc += mid[0] * v2;
+        if (hasV1)
+            acc += mid[1] * v1;
+        if (hasU)
+        {
+            acc += 0.5f * u;
+            acc += mid[2] * v0;
+        }
+        if (hasVM1)
+            acc += mid[3] * vM1;
+        if constexpr (Guarded)
+            for (int ch = 0; ch < kCh; ++ch)
+            {
+                float& c = qw::pitch::channel(acc, ch);
+                c = qw::finite::finiteOr(c, [&] {
+                    double sum = 0.0;
+                    if (hasV2)
+                        sum += static_cast<double>(mid[0]) * valueOf(v2, ch);
+                    if (hasV1)
+                        sum += static_cast<double>(mid[1]) * valueOf(v1, ch);
+                    if (hasU)
+                        sum += 0.5 * valueOf(u, ch) + static_cast<double>(mid[2]) * valueOf(v0, ch);
+                    if (hasVM1)
+                        sum += static_cast<double>(mid[3]) * valueOf(vM1, ch);
+                    return sum;
+                });
+            }
+        return acc;
+    }
+
+    // A cursor for frame s of the half frame starting at input index start,
+    // read at `lag`; sum: the ratios of entries 2 .. N - 1 (the N - 2 samples
+    // before the start).
+    void startCursor(Cursor& b, int s, int start, int lag, double sum, bool aa, bool sums)
+    {
+        const double size = 4.0 * n_;
+        b = Cursor{};
+        b.frame = s;
+        b.j = start & (n_ - 1);
+        b.aa = aa;
+        b.active = true;
+        b.sums = sums;
+        double base = static_cast<double>(start - 1 - lag) - sum; // entry 1's position
+        if (base < 0.0)
+            base += size;
+        if (!aa)
+        {
+            b.next = 1; // entry 0 keeps its value; it is heard at weight 0
+            b.pA = base;
+            return;
+        }
+        b.next = 0;
+        b.pB = base;
+        b.mid[2] = qw::pitch::wrapBack(base - 0.5 * rate(b.j, 1), size);
+        b.v[2] = 0.5f * cubic<false>(b.mid[2]);
+    }
+
+    template <bool Guarded> void makeSpan(Cursor& b, int end)
+    {
+        const double size = 4.0 * n_;
+        T* f = frame(b.frame);
+        if (!b.aa)
+        {
+            for (int o = b.next; o < end; ++o)
+            {
+                f[o] = cubic<Guarded>(b.pA);
+                const double q = b.pA + rate(b.j, o + 1);
+                b.pA = q >= size ? q - size : q;
+            }
+            b.next = end;
+            return;
+        }
+        float mid[4];
+        qw::pitch::spreadWeights(0.5f, mid);
+        if constexpr (Guarded)
+            for (int w = 0; w < 3; ++w)
+                if (b.next - 1 + w >= 1)
+                    b.v[w] = 0.5f * cubic<true>(b.mid[w]);
+        for (int o = b.next; o < end; ++o)
+        {
+            const float r2 = rate(b.j, o + 2);
+            double p2 = b.pB + r2;
+            p2 = p2 >= size ? p2 - size : p2;
+            const double m2 = qw::pitch::wrapBack(p2 - 0.5 * r2, size);
+            const T v2 = 0.5f * cubic<Guarded>(m2);
+            const T u = o >= 1 ? cubic<Guarded>(b.pA) : T{};
+            f[o] = spreadSum<Guarded>(mid, v2, b.v[2], u, b.v[1], b.v[0], true, true, o >= 1, o >= 2);
+            b.v[0] = b.v[1];
+            b.v[1] = b.v[2];
+            b.v[2] = v2;
+            b.mid[0] = b.mid[1];
+            b.mid[1] = b.mid[2];
+            b.mid[2] = m2;
+            b.pA = b.pB;
+            b.pB = p2;
+        }
+        b.next = end;
+    }
+
+    // Entries up to `target` (at most N - kTop) made, span by span; a span
+    // that is not all finite is made again with guards. Answers the poison of
+    // what it made (0 while finite).
+    float buildTo(Cursor& b, int target)
+    {
+        float poison = 0.0f;
+        target = std::min(target, n_ - kTop);
+        while (b.next < target)
+        {
+            const int from = b.next;
+            const int end = std::min(target, from + kChunk);
+            const Cursor saved = b;
+            makeSpan<false>(b, end);
+            const float* made = reinterpret_cast<const float*>(frame(b.frame) + from);
+            if (!qw::finite::allFinite(made, kCh * (end - from)))
+            {
+                b = saved;
+                makeSpan<true>(b, end);
+                if (!qw::finite::allFinite(made, kCh * (end - from)))
+                    poison = std::numeric_limits<float>::quiet_NaN();
+            }
+            if (b.sums)
+                addLevelSums(b);
+        }
+        return poison;
+    }
+
+    // The level sums of the entries made below N/2 against the other frame's
+    // second half, in the order of the whole-half sums.
+    void addLevelSums(Cursor& b)
+    {
+        const int half = n_ / 2;
+        const int upTo = std::min(b.next, half);
+        const T* a = frame(1 - b.frame) + half;
+        const T* f = frame(b.frame);
+        for (int ch = 0; ch < kCh; ++ch)
+            for (int m = b.summed; m < upTo; ++m)
+            {
+                const float t = static_cast<float>(m) / static_cast<float>(half);
+                const float fa = (1.0f - t) * valueOf(a[m], ch);
+                const float fb = t * valueOf(f[m], ch);
+                b.s1[ch] += std::fabs(fa) + std::fabs(fb);
+                b.s2[ch] += std::fabs(fa + fb);
+            }
+        b.summed = std::max(b.summed, upTo);
+    }
+
+    // The kTop entries at the top of a frame, stepped down from the newest
+    // position q (j: the start & (N - 1)).
+    template <bool Guarded> void makeTopSpan(T* f, int j, double q, bool aa)
+    {
+        const double size = 4.0 * n_;
+        const int frameMask = n_ - 1;
+        if (!aa)
+        {
+            f[n_ - 1] = cubic<Guarded>(q);
+            for (int idx = n_ - 2; idx >= n_ - kTop; --idx)
+            {
+                q = qw::pitch::wrapBack(q - rates_[static_cast<size_t>((j - (n_ - 1 - idx)) & frameMask)], size);
+                f[idx] = cubic<Guarded>(q);
+            }
+            return;
+        }
+        float mid[4];
+        qw::pitch::spreadWeights(0.5f, mid);
+        T u[kTop], v[kTop + 1]; // index d: entry N - 1 - d
+        for (int d = 0; d <= kTop; ++d)
+        {
+            const double h = 0.5 * rates_[static_cast<size_t>((j - (d + 1)) & frameMask)];
+            if (d < kTop)
+                u[d] = cubic<Guarded>(q);
+            q = qw::pitch::wrapBack(q - h, size);
+            v[d] = 0.5f * cubic<Guarded>(q);
+            q = qw::pitch::wrapBack(q - h, size);
+        }
+        for (int d = 0; d < kTop; ++d)
+            f[n_ - 1 - d] = spreadSum<Guarded>(mid, d >= 2 ? v[d - 2] : T{}, d >= 1 ? v[d - 1] : T{}, u[d], v[d],
+                                               v[d + 1], d >= 2, d >= 1, true, true);
+    }
+
+    // Those of frame s read at `lag`, made again with guards where they
+    // overflowed. Answers their poison.
+    float makeTop(int s, int lag, bool aa)
+    {
+        T* f = frame(s);
+        const int j = c_ & (n_ - 1);
+        const double q = qw::pitch::wrapBack(static_cast<double>(c_ - 1 - lag), 4.0 * n_);
+        makeTopSpan<false>(f, j, q, aa);
+        const float* made = reinterpret_cast<const float*>(f + n_ - kTop);
+        if (qw::finite::allFinite(made, kCh * kTop))
+            return 0.0f;
+        makeTopSpan<true>(f, j, q, aa);
+        return qw::finite::allFinite(made, kCh * kTop) ? 0.0f : std::numeric_limits<float>::quiet_NaN();
+    }
 
     // A new frame size: everything emptied, the ratios back to 1; a running
     // tail ends here.
@@ -162,6 +488,9 @@ private:
         started_ = false;
         armed_ = false;
         passed_ = 0.0;
+        build_ = Cursor{};
+        speculation_ = Speculation{};
+        level_ = Level{};
         std::fill_n(ring_.begin(), 4 * n, T{});
         std::fill_n(frames_.begin(), 2 * n + 8, T{});
         std::fill_n(rates_.begin(), n, 1.0f);
@@ -176,17 +505,24 @@ private:
         }
     }
 
-    // At a half frame's start: the lag, the new frame s, its level
-    // correction. Answers the poison of the new frame (0 while finite).
+    // At a half frame's start: the lag, the new frame s begun (its entries
+    // below N/2 taken from the speculation when it came true), its top, and
+    // with level correction its first half and the gains. Answers the poison
+    // of what it made (0 while finite).
     float startHalfFrame(int s)
     {
         const int half = n_ / 2;
         const int ringMask = 4 * n_ - 1;
+        float poison = 0.0f;
+        if (build_.active)
+            poison += buildTo(build_, n_); // the outgoing frame, whole
         // Before the first half frame since a resize all is silent: every
         // lag costs 0 and the first wins.
         const int lag = armed_ ? finishSearch() : started_ ? bestMatchOffset(frame(1 - s)) : 0;
         armed_ = false;
+        const bool first = !started_;
         started_ = true;
+        const double passed = passed_;
         passed_ = 0.0;
         ring_[static_cast<size_t>(c_)] = T{};
         ring_[static_cast<size_t>((c_ + 1) & ringMask)] = T{};
@@ -195,30 +531,110 @@ private:
             mix_[static_cast<size_t>(c_)] = 0.0f;
             mix_[static_cast<size_t>((c_ + 1) & ringMask)] = 0.0f;
         }
-        if (pinAntiAlias_)
-            resampleInputBufferAA(lag, frame(s));
+        const bool aa = pinAntiAlias_;
+        const bool level = pinLevel_;
+        Speculation& sp = speculation_;
+        if (sp.active && sp.start == c_ && sp.lag == lag && sp.passed == passed && sp.cursor.aa == aa &&
+            sp.cursor.frame == s)
+            build_ = sp.cursor;
         else
-            resampleInputBuffer(lag, frame(s));
-        if (pinLevel_)
-            qw::pitch::compensateAM(frame(1 - s) + half, frame(s), half);
-        // 0 while every entry is finite, else NaN: four sums, so the check
-        // does not wait on one long chain of additions.
-        float poison[4] = {};
-        const T* f = frame(s);
-        for (int i = 0; i < n_; i += 4)
-            for (int u = 0; u < 4; ++u)
-                poison[u] += qw::pitch::mixOf(f[i + u]) - qw::pitch::mixOf(f[i + u]);
-        return (poison[0] + poison[1]) + (poison[2] + poison[3]);
+        {
+            const int j = c_ & (n_ - 1);
+            const double sum = first ? sumRates(j, 2, n_ - 1) : sumRates(j, 2, half - 1) + passed;
+            startCursor(build_, s, c_, lag, sum, aa, level);
+        }
+        sp.active = false;
+        poison += makeTop(s, lag, aa);
+        level_ = Level{};
+        if (level)
+        {
+            poison += buildTo(build_, half);
+            for (int ch = 0; ch < kCh; ++ch)
+            {
+                float q = build_.s1[ch] > 0.0 ? static_cast<float>(build_.s2[ch] / build_.s1[ch]) : 1.0f;
+                q = std::max(q, 0.5f);
+                level_.q[ch] = q;
+                level_.scale[ch] = q < 1.0f;
+                level_.on = level_.on || q < 1.0f;
+            }
+        }
+        buildFrom_ = build_.next;
+        return poison;
+    }
+
+    // Before the samples [k0, k1) of the half frame of frame s: the entries
+    // they read made (and more, at kPace per sample), and level corrected.
+    float prepare(int s, int k0, int k1)
+    {
+        float poison = 0.0f;
+        if (build_.active && build_.next < n_ - kTop)
+            poison += buildTo(build_, std::max(k1, buildFrom_ + kPace * k1));
+        if (!level_.on)
+            return poison;
+        const int half = n_ / 2;
+        T* a = frame(1 - s) + half;
+        T* b = frame(s);
+        for (int ch = 0; ch < kCh; ++ch)
+        {
+            if (!level_.scale[ch])
+                continue;
+            const float q = level_.q[ch];
+            for (int m = k0; m < k1; ++m)
+            {
+                const float t = static_cast<float>(m) / static_cast<float>(half);
+                const float g = 1.0f / (1.0f + 6.6f * (q - 1.0f) * t * (1.0f - t));
+                float& x = qw::pitch::channel(a[m], ch);
+                float& y = qw::pitch::channel(b[m], ch);
+                x = qw::finite::saturated(x * g);
+                y = qw::finite::saturated(y * g);
+            }
+        }
+        return poison;
+    }
+
+    // With level correction, once the search is done: the next frame's
+    // entries below N/2 and their level sums, made ahead at 4 per sample for
+    // the lag found and the ratios predicted. Its input is all here from the
+    // middle of the half frame on (the entries below N/2 read at least N/4
+    // ratios of 1/2 or more back); it comes true when the lag and the sum of
+    // the ratios do (see startHalfFrame).
+    void advanceSpeculation(int remaining, int elapsed)
+    {
+        const int half = n_ / 2;
+        if (remaining > 0 && elapsed < half / 2 + 8)
+            return;
+        const int lag = cost_[0] == cost_[0] ? best_ : 0;
+        const bool aa = pinAntiAlias_;
+        const int start = (c_ + remaining) & (4 * n_ - 1);
+        Speculation& sp = speculation_;
+        if (sp.active && (sp.start != start || sp.lag != lag || sp.passed != predicted_ || sp.cursor.aa != aa))
+            sp.active = false;
+        if (!sp.active)
+        {
+            const int s = (start & half) ? 1 : 0;
+            const int j = start & (n_ - 1);
+            startCursor(sp.cursor, s, start, lag, sumRates(j, 2, half - 1) + predicted_, aa, true);
+            sp.active = true;
+            sp.start = start;
+            sp.lag = lag;
+            sp.passed = predicted_;
+            sp.from = sp.cursor.next;
+            sp.at = elapsed;
+        }
+        const int target = std::max(sp.from + 4 * (elapsed - sp.at) + 64, half - 4 * remaining);
+        if (sp.cursor.next < half && !(buildTo(sp.cursor, std::min(target, half)) == 0.0f))
+            sp.active = false; // not finite: made again at the start
     }
 
     // The search at the next half frame's start, done ahead. Its probes are
-    // known once the current half frame has begun; each probe's distance back
-    // is the sum of the rates since then (passed_) and of the rates before
-    // (probeBase_). The sums are exact in double (float ratios of 1/2 to 2,
-    // at most 4N of them), so any order of summing gives the same distance.
-    // The rates still to come are predicted as the latest ratio; each call
-    // sums the lags whose input has arrived, about 1.25 lags per sample, so
-    // the search is done before the half frame ends. A prediction that no
+    // known once the current frame's second half is made (early in the half
+    // frame); each probe's distance back is the sum of the rates since the
+    // half frame began (passed_) and of the rates before (probeBase_). The
+    // sums are exact in double (float ratios of 1/2 to 2, at most 4N of
+    // them), so any order of summing gives the same distance. The rates still
+    // to come are predicted as the latest ratio; each call sums the lags whose
+    // input has arrived, about 2 lags per sample from the probes on, so the
+    // search is done by about 5/8 of the half frame. A prediction that no
     // longer holds starts the sums over; finishSearch does what is left.
     void advanceSearch()
     {
@@ -229,22 +645,30 @@ private:
         const int remaining = k == 0 ? 0 : half - k; // samples before the next half frame
         const int newest = (c_ + remaining - 1) & (4 * n_ - 1);
         const double predicted = passed_ + static_cast<double>(remaining) * static_cast<double>(ratio_);
+        const int elapsed = half - remaining;
         if (!armed_)
+        {
+            // The probes read the current frame's second half: made first.
+            if (build_.active && build_.next < n_ - kTop)
+                return;
             armSearch(c_ + remaining);
+            armedAt_ = elapsed;
+        }
         if (predicted != predicted_)
             predictBacks(predicted);
         // Lag t reads back to the input index newest - back - t: there for
         // t >= remaining - (the smallest distance back).
         const int probes = n_ / 64;
         const int nearest = *std::min_element(probeBack_.begin(), probeBack_.begin() + probes);
-        const int elapsed = half - remaining;
-        const int wanted = std::min(half, elapsed + elapsed / 4 + 64);
+        const int wanted = std::min(half, 2 * (elapsed - armedAt_) + 64);
         const int from = std::max(std::max(remaining - nearest, 0), half - wanted);
         if (from < summedFrom_)
         {
             sumLags(newest, from, summedFrom_);
             summedFrom_ = from;
         }
+        if (summedFrom_ == 0 && pinLevel_)
+            advanceSpeculation(remaining, elapsed);
     }
 
     // Probes and the rates before the half frame for the half frame that
@@ -352,54 +776,11 @@ private:
                                   cost_.data());
     }
 
-    // Frame entries N - 1 down to 1 read by the cubic at positions that step
-    // back from c - 1 - lag by the ratio of each sample (entry 0 keeps its
-    // value; it is heard at weight 0).
-    void resampleInputBuffer(int lag, T* dest)
-    {
-        const int frameMask = n_ - 1;
-        const int ringMask = 4 * n_ - 1;
-        const double size = 4.0 * n_;
-        const int j = c_ & frameMask;
-        double q = qw::pitch::wrapBack(static_cast<double>(c_ - 1 - lag), size);
-        dest[n_ - 1] = qw::pitch::cubicAt(ring_.data(), ringMask, q);
-        for (int idx = n_ - 2; idx >= 1; --idx)
-        {
-            q = qw::pitch::wrapBack(q - rates_[static_cast<size_t>((j - (n_ - 1 - idx)) & frameMask)], size);
-            dest[idx] = qw::pitch::cubicAt(ring_.data(), ringMask, q);
-        }
-    }
-
-    // The input read at twice the frame's rate (half a ratio per read), each
-    // value spread at half weight onto the frame around its position.
-    void resampleInputBufferAA(int lag, T* dest)
-    {
-        const int frameMask = n_ - 1;
-        const int ringMask = 4 * n_ - 1;
-        const double size = 4.0 * n_;
-        const int j = c_ & frameMask;
-        float mid[4];
-        qw::pitch::spreadWeights(0.5f, mid);
-        std::fill(dest - 1, dest + n_ + 2, T{});
-        double q = qw::pitch::wrapBack(static_cast<double>(c_ - 1 - lag), size);
-        for (int o = n_ - 1, step = 1; o > 0; --o, ++step)
-        {
-            const double half = 0.5 * rates_[static_cast<size_t>((j - step) & frameMask)];
-            dest[o] += 0.5f * qw::pitch::cubicAt(ring_.data(), ringMask, q);
-            q = qw::pitch::wrapBack(q - half, size);
-            const T v = 0.5f * qw::pitch::cubicAt(ring_.data(), ringMask, q);
-            dest[o - 2] += mid[0] * v;
-            dest[o - 1] += mid[1] * v;
-            dest[o] += mid[2] * v;
-            dest[o + 1] += mid[3] * v;
-            q = qw::pitch::wrapBack(q - half, size);
-        }
-    }
-
     // Nothing that is not finite stays in the ring, the frames or the guard
     // cells past this block.
     void scrub()
     {
+        speculation_.active = false;
         for (int i = 0; i < 4 * n_; ++i)
             scrubValue(ring_[static_cast<size_t>(i)]);
         for (int i = 0; i < 2 * n_ + 8; ++i)
@@ -453,6 +834,11 @@ private:
     double predicted_ = -1.0; // the sum the distances back were made for
     int summedFrom_ = 0;      // lags [summedFrom_, N/2) are summed
     int best_ = -1;           // the best of them; -1: none
+    int armedAt_ = 0;         // the half frame's sample the search was armed at
+    int buildFrom_ = 0;       // the entry the current frame's cursor stood at after its start
+    Cursor build_;            // the current frame
+    Speculation speculation_; // the next frame's first half
+    Level level_;
     qw::effect::Tail tail_;
 
     std::vector<T> ring_;      // 4N input samples
