@@ -430,15 +430,15 @@ TEST(LUTOscs, EverySwitchOffSilencesASteadyOutputAtItsSample)
         {"an invalid table", [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, invalid, kAt); }},
     };
     for (const Module& m : kModules)
-        for (const auto& [cause, apply] : causes)
+        for (const auto& cause : causes)
         {
-            const std::string what = gmpi_sdk::toUtf8(m.id) + ", " + cause;
+            const std::string what = gmpi_sdk::toUtf8(m.id) + ", " + cause.first;
             qwtest::sameAtBlocks(
                 [&](int block) {
                     auto run = lut(m.id, kRate, block);
                     setTables(run, m.id, half);
                     run.set("Interpolation", 0);
-                    apply(run, m.tables.back());
+                    cause.second(run, m.tables.back());
                     const auto r = run.run(kAt + 1000);
                     const std::string where = what + ", blocks of " + std::to_string(block);
                     const auto out = r.seen("Output");
