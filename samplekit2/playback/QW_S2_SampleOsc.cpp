@@ -249,11 +249,14 @@ private:
         output_.setStreaming(true);
     }
 
+    // Zeros from the current sample on, whatever the state. An output held
+    // static at a play's last value is reported static again here, so a
+    // reader that takes the value at the report sees the zeros.
     void switchOff()
     {
         playing_ = false;
         setSubProcess(&QW_S2_SampleOsc::subProcessOff);
-        if (output_.isStreaming())
+        if (output_.isStreaming() || held_ != 0.0f)
         {
             held_ = 0.0f;
             output_.setStreaming(false);

@@ -413,6 +413,47 @@ TEST(LUTOscs, MuteOverridesEveryOtherPinAndItsEndResumesAtOnce)
     }
 }
 
+TEST(LUTOscs, EverySwitchOffSilencesASteadyOutputAtItsSample)
+{
+    // A one-frame table of 0.5 read by entry: every module gives a steady 0.5.
+    // Each way of turning it off gives zeros from that sample on, the output
+    // reported static there, at any block size. The table causes go to the
+    // module's last table pin (table B for the pair).
+    constexpr int64_t kAt = 700;
+    const std::vector<float> half = {0.5f};
+    const std::vector<uint8_t> invalid(24, 0xFF);
+    using Cause = std::function<void(qwtest::SignalRun&, const std::string& table)>;
+    const std::pair<const char*, Cause> causes[] = {
+        {"mute", [](qwtest::SignalRun& run, const std::string&) { run.set("Mute", 1, kAt); }},
+        {"enable off", [](qwtest::SignalRun& run, const std::string&) { run.set("Enable", 0, kAt); }},
+        {"the empty table", [](qwtest::SignalRun& run, const std::string& table) { run.blob(table, {}, kAt); }},
+        {"an invalid table", [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, invalid, kAt); }},
+    };
+    for (const Module& m : kModules)
+        for (const auto& cause : causes)
+        {
+            const std::string what = gmpi_sdk::toUtf8(m.id) + ", " + cause.first;
+            qwtest::sameAtBlocks(
+                [&](int block) {
+                    auto run = lut(m.id, kRate, block);
+                    setTables(run, m.id, half);
+                    run.set("Interpolation", 0);
+                    cause.second(run, m.tables.back());
+                    const auto r = run.run(kAt + 1000);
+                    const std::string where = what + ", blocks of " + std::to_string(block);
+                    const auto out = r.seen("Output");
+                    expectRun(
+                        out, 0, kAt, [](size_t) { return 0.5; }, 0.0, where);
+                    expectRun(
+                        out, kAt, 1000, [](size_t) { return 0.0; }, 0.0, where);
+                    const auto last = r.changes("Output").back();
+                    EXPECT_TRUE(last.time == kAt && !last.streaming) << where << ": last change at " << last.time;
+                    return r;
+                },
+                {1, 64, 4096});
+        }
+}
+
 // ===========================================================================
 // QW_S2_LUTOscM
 

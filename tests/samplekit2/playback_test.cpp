@@ -648,6 +648,83 @@ TEST(SampleOsc, AModeChangeOrLosingTheSampleSwitchesOff)
     }
 }
 
+// The last streaming report of an output: its time, or -1 when none, and
+// whether it said streaming.
+std::pair<int64_t, bool> lastReport(const qwtest::Recording& r, const std::string& name)
+{
+    std::pair<int64_t, bool> last{-1, false};
+    for (auto& c : r.reports)
+        if (c.pin == r.pins.at(name))
+            last = {c.time, c.streaming};
+    return last;
+}
+
+TEST(SampleOsc, EverySwitchOffSilencesFromItsSampleOnInEveryState)
+{
+    // 100 frames of 0.5 played once at a frame per sample: streaming until
+    // the end point, then held at 0.5 (static) from kGate + 99 on. Each cause
+    // comes while playing, while held, or once already silent; from its
+    // sample on the output is 0, and where it was not, the last report says
+    // static at that very sample (a reader takes the value there).
+    const std::vector<float> half(100, 0.5f), shorter(63, 0.5f), longer(150, 0.5f);
+    struct Cause
+    {
+        const char* what;
+        std::function<void(qwtest::SignalRun&, int64_t)> apply;
+    };
+    const Cause causes[] = {
+        {"mute", [](qwtest::SignalRun& run, int64_t t) { run.set("Mute", 1, t); }},
+        {"enable off", [](qwtest::SignalRun& run, int64_t t) { run.set("Enable", 0, t); }},
+        {"a play-mode change", [](qwtest::SignalRun& run, int64_t t) { run.set("Mode", 1, t); }},
+        {"a sample too short", [&](qwtest::SignalRun& run, int64_t t) { run.blob("Sample", descriptor(shorter), t); }},
+        {"the empty sample", [](qwtest::SignalRun& run, int64_t t) { run.blob("Sample", {}, t); }},
+        {"a sample of another length",
+         [&](qwtest::SignalRun& run, int64_t t) { run.blob("Sample", descriptor(longer), t); }},
+    };
+    struct State
+    {
+        const char* what;
+        int64_t at; // when the cause comes
+        float before;
+        std::function<void(qwtest::SignalRun&)> setUp;
+    };
+    const State states[] = {
+        {"while playing", kGate + 40, 0.5f, nullptr},
+        {"while held after the end", kGate + 300, 0.5f, nullptr},
+        {"while already off", kGate + 300, 0.0f,
+         [](qwtest::SignalRun& run) { run.set("Mute", 1, kGate + 200).set("Mute", 0, kGate + 250); }},
+    };
+    for (const Cause& cause : causes)
+        for (const State& state : states)
+        {
+            const std::string what = std::string(cause.what) + " " + state.what;
+            qwtest::sameAtBlocks(
+                [&](int block) {
+                    const auto r = runOsc({&half,
+                                           {},
+                                           [&](qwtest::SignalRun& run) {
+                                               if (state.setUp)
+                                                   state.setUp(run);
+                                               cause.apply(run, state.at);
+                                           },
+                                           kGate + 600},
+                                          block);
+                    const std::string where = what + ", blocks of " + std::to_string(block);
+                    const auto out = r.seen("Output");
+                    EXPECT_EQ(out[static_cast<size_t>(state.at - 1)], state.before) << where;
+                    const auto firstSound =
+                        std::find_if(out.begin() + state.at, out.end(), [](float v) { return v != 0.0f; });
+                    EXPECT_EQ(firstSound, out.end()) << where << ": sound at " << firstSound - out.begin();
+                    if (state.before != 0.0f)
+                    {
+                        EXPECT_EQ(lastReport(r, "Output"), std::make_pair(state.at, false)) << where;
+                    }
+                    return r;
+                },
+                {1, 64, 4096});
+        }
+}
+
 TEST(SampleOsc, ASampleOfTheSameLengthPlaysOnFromThePosition)
 {
     const auto frames = ramp(200);
@@ -958,6 +1035,42 @@ TEST(SampleNavigator, EmptyOrInvalidSamplesGiveSilenceAndSleep)
                 ASSERT_EQ(out[t], 0.0f) << "value " << b << ", reader " << reader << " at " << t;
             EXPECT_FALSE(r.sleepRequests.empty()) << "value " << b;
         }
+}
+
+TEST(SampleNavigator, LosingTheSampleUnderAHeldPositionSilencesAtThatSample)
+{
+    // A held position reads a static value and the module goes to sleep;
+    // long after, the sample turns empty or invalid: zeros from that sample
+    // on, reported static there, at any block size.
+    const auto frames = noiseFrames(64, 6);
+    const std::vector<std::vector<uint8_t>> bad = {{}, std::vector<uint8_t>(24, 0xFF)};
+    constexpr int64_t kAt = 1500;
+    for (size_t b = 0; b < bad.size(); ++b)
+        for (int reader = 0; reader <= 4; ++reader)
+            qwtest::sameAtBlocks(
+                [&](int block) {
+                    const auto r = runNavigator(
+                        frames, 0, reader,
+                        [&](qwtest::SignalRun& run) {
+                            run.constant("Position", 2.0f); // frame 20
+                            run.blob("Sample", bad[b], kAt);
+                        },
+                        3000, block);
+                    const std::string where = "value " + std::to_string(b) + ", reader " + std::to_string(reader) +
+                                              ", blocks of " + std::to_string(block);
+                    const auto out = r.seen("Output");
+                    EXPECT_EQ(out[kAt - 1], frames[20]) << where;
+                    const auto firstSound =
+                        std::find_if(out.begin() + kAt, out.end(), [](float v) { return v != 0.0f; });
+                    EXPECT_EQ(firstSound, out.end()) << where << ": sound at " << firstSound - out.begin();
+                    EXPECT_EQ(lastReport(r, "Output"), std::make_pair(kAt, false)) << where;
+                    if (block < kAt)
+                    {
+                        EXPECT_TRUE(!r.sleepRequests.empty() && r.sleepRequests.front() < kAt) << where;
+                    }
+                    return r;
+                },
+                {1, 64, 4096});
 }
 
 // ===========================================================================

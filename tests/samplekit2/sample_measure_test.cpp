@@ -317,6 +317,26 @@ TEST_P(Measure, DurationOnBothHalves)
     }
 }
 
+// A measured sample, then none: the processing half gives zeros again.
+TEST_P(Measure, DurationOfNoSampleAfterOne)
+{
+    const std::vector<float> frames(6171, 0.25f); // 61.71 s at 100 Hz
+    for (const auto& none : {std::vector<uint8_t>(), std::vector<uint8_t>(24, 7)})
+    {
+        SCOPED_TRACE(none.empty() ? "empty" : "invalid");
+        auto p = dsp(L"QW_S2_SampleDurationDSP");
+        p->setFloat(1, 100.0f);
+        p->setBlob(0, sample(frames));
+        p->run(1);
+        ASSERT_EQ(out(*p, 4).asInt(), 71);
+        p->setBlob(0, none);
+        p->run(1);
+        EXPECT_EQ(out(*p, 2).asInt(), 0) << "minutes";
+        EXPECT_EQ(out(*p, 3).asInt(), 0) << "seconds";
+        EXPECT_EQ(out(*p, 4).asInt(), 0) << "hundredths";
+    }
+}
+
 TEST_P(Measure, DurationInterfaceHalfWaitsForInitialize)
 {
     const std::vector<float> frames(88200, 0.0f);
