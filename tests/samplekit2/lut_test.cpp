@@ -430,7 +430,8 @@ TEST(LUTOscs, EverySwitchOffSilencesASteadyOutputAtItsSample)
         {"enable off", [](qwtest::SignalRun& run, const std::string&) { run.set("Enable", 0, kAt); }},
         {"the empty table", [](qwtest::SignalRun& run, const std::string& table) { run.blob(table, {}, kAt); }},
         {"an invalid table", [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, invalid, kAt); }},
-        {otherLength, [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, sample(halfTwice), kAt); }},
+        {otherLength,
+         [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, sample(halfTwice), kAt); }},
     };
     for (const Module& m : kModules)
         for (const auto& cause : causes)

@@ -523,8 +523,7 @@ TEST(Generators, EveryOffGivesZerosFromItsSampleOnWhileRunningOrAlreadyOff)
                     EXPECT_TRUE(std::any_of(out.begin(), out.begin() + first, [](float v) { return v != 0.0f; }))
                         << where << ": no sound before the off";
                     const auto sound = [&](const std::vector<float>& y) {
-                        return std::find_if(y.begin() + first, y.end(), [](float v) { return v != 0.0f; }) -
-                               y.begin();
+                        return std::find_if(y.begin() + first, y.end(), [](float v) { return v != 0.0f; }) - y.begin();
                     };
                     EXPECT_EQ(sound(out), kLength) << where << ": written";
                     EXPECT_EQ(sound(seen), kLength) << where << ": as read";
