@@ -321,7 +321,9 @@ TEST(AudioSwitches, TurningAwayFromAStaticInputIsReadAtItsSample)
                             const auto seen = r.seen(name);
                             EXPECT_EQ(seen[from - 1], 0.5f) << where;
                             if (mode == 1 && !again)
+                            {
                                 EXPECT_FLOAT_EQ(r.out(name)[kAt + 10], 0.5f * falling[10]) << where;
+                            }
                             const auto sound =
                                 std::find_if(seen.begin() + silent, seen.end(), [](float v) { return v != 0.0f; });
                             EXPECT_EQ(sound, seen.end()) << where << ": sound at " << sound - seen.begin();

@@ -341,8 +341,10 @@ TEST(DiracOsc, EveryAmplitudeModeWithAndWithoutTheDC)
                 for (size_t n : {0, 100, 200})
                     EXPECT_NEAR(y[n], peak, std::fabs(peak) * 1e-5) << what << ", sample " << n;
                 if (!antiAlias)
+                {
                     for (size_t n = 1; n < 100; ++n)
                         ASSERT_NEAR(y[n], removeDC ? -a / 100 : 0.0, a * 1e-6) << what << ", sample " << n;
+                }
             }
     // Scaled by a period that is no whole number of samples: 0.44 kHz at 44.1 kHz.
     SignalRun run(L"QW_DiracOsc", kRate, 64);
