@@ -86,6 +86,12 @@ TEST(Evaluator, TextsAndTheirOutcome)
         {"2^-1", 0, 0.5},
         {"7%3", 0, 1},
         {"-7%3", 0, std::fmod(-7.0, 3.0)},
+        // the remainder truncates the quotient toward zero: the sign of the
+        // dividend, never rounded to the nearest quotient (which gives -1, 1, -0.5)
+        {"5%3", 0, 2},
+        {"-5%3", 0, -2},
+        {"5.5%2", 0, 1.5},
+        {"mod(5.5,2)", 0, 1.5},
         {"1+2*3", 0, 7},
         {"(1+2)*3", 0, 9},
         {"2*3^2", 0, 18},

@@ -418,9 +418,11 @@ TEST(LUTOscs, EverySwitchOffSilencesASteadyOutputAtItsSample)
     // A one-frame table of 0.5 read by entry: every module gives a steady 0.5.
     // Each way of turning it off gives zeros from that sample on, the output
     // reported static there, at any block size. The table causes go to the
-    // module's last table pin (table B for the pair).
+    // module's last table pin (table B for the pair). Only the pair falls
+    // silent on a table of another length: the others restart on it.
     constexpr int64_t kAt = 700;
-    const std::vector<float> half = {0.5f};
+    const std::vector<float> half = {0.5f}, halfTwice = {0.5f, 0.5f};
+    const char* const otherLength = "table B of another length";
     const std::vector<uint8_t> invalid(24, 0xFF);
     using Cause = std::function<void(qwtest::SignalRun&, const std::string& table)>;
     const std::pair<const char*, Cause> causes[] = {
@@ -428,10 +430,14 @@ TEST(LUTOscs, EverySwitchOffSilencesASteadyOutputAtItsSample)
         {"enable off", [](qwtest::SignalRun& run, const std::string&) { run.set("Enable", 0, kAt); }},
         {"the empty table", [](qwtest::SignalRun& run, const std::string& table) { run.blob(table, {}, kAt); }},
         {"an invalid table", [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, invalid, kAt); }},
+        {otherLength,
+         [&](qwtest::SignalRun& run, const std::string& table) { run.blob(table, sample(halfTwice), kAt); }},
     };
     for (const Module& m : kModules)
         for (const auto& cause : causes)
         {
+            if (cause.first == otherLength && m.tables.size() < 2)
+                continue;
             const std::string what = gmpi_sdk::toUtf8(m.id) + ", " + cause.first;
             qwtest::sameAtBlocks(
                 [&](int block) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -263,6 +265,82 @@ TEST(AudioSwitchST, ChannelByChannel)
     EXPECT_EQ(x.out("Right")[20], ramp()(20));
     EXPECT_EQ(x.lastChange("Left", false), 0);
     EXPECT_EQ(x.lastChange("Right", false), -1);
+}
+
+TEST(AudioSwitches, TurningAwayFromAStaticInputIsReadAtItsSample)
+{
+    // Static inputs of 0.5 (the selectors' B inputs 0) reach the outputs by
+    // the first, hard change at 0. At kAt the switch turns away from them,
+    // from there or once more after turning away at kFirst: hard, the outputs
+    // give 0 from kAt on; fading, 0.5 x g until g reaches 0. Either way they
+    // are reported static where they reach 0, so a reader sees the zeros, at
+    // any block size.
+    constexpr int64_t kFirst = 300, kAt = 700, kLength = 1200;
+    struct Switch
+    {
+        const wchar_t* id;
+        std::vector<const char*> held, zero; // inputs at 0.5 and at 0
+        const char* select;
+        double away; // the select value that turns away from the held inputs
+        std::vector<const char*> outputs;
+    };
+    const Switch switches[] = {
+        {L"QW_AudioSwitch", {"Input"}, {}, "On", 0, {"Output"}},
+        {L"QW_AudioSwitchST", {"Left", "Right"}, {}, "On", 0, {"Left Out", "Right Out"}},
+        {L"QW_AudioSwitch1To2", {"Input"}, {}, "To B", 1, {"A"}},
+        {L"QW_AudioSwitch1To2ST", {"Left", "Right"}, {}, "To B", 1, {"A Left", "A Right"}},
+        {L"QW_AudioSwitch2To1", {"A"}, {"B"}, "Select B", 1, {"Output"}},
+        {L"QW_AudioSwitch2To1ST", {"A Left", "A Right"}, {"B Left", "B Right"}, "Select B", 1, {"Left", "Right"}},
+    };
+    const auto falling = fadeSteps(1.0f, 200, false);
+    const int64_t steps = std::find(falling.begin(), falling.end(), 0.0f) - falling.begin() + 1;
+    for (const Switch& sw : switches)
+        for (const int mode : {0, 1})
+            for (const bool again : {false, true})
+            {
+                // Turning away again finds g at 0 already: a fade ends at once.
+                const int64_t silent = mode == 0 || again ? kAt : kAt + steps - 1;
+                const int64_t from = again ? kFirst : kAt; // the first sample that is not 0.5
+                const std::string what = gmpi_sdk::toUtf8(sw.id) + (mode == 0 ? ", hard" : ", fading") +
+                                         (again ? ", turned away before" : "");
+                sameAtBlocks(
+                    [&](int block) {
+                        SignalRun run(sw.id, 48000.0f, block);
+                        for (const char* in : sw.held)
+                            run.constant(in, 0.5f);
+                        for (const char* in : sw.zero)
+                            run.constant(in, 0.0f);
+                        run.set(sw.select, 1 - sw.away).set("Mode", mode);
+                        if (again)
+                            run.set(sw.select, sw.away, kFirst);
+                        run.set(sw.select, sw.away, kAt);
+                        const Recording r = run.run(kLength);
+                        for (const char* name : sw.outputs)
+                        {
+                            const std::string where = what + ", " + name + ", blocks of " + std::to_string(block);
+                            const auto seen = r.seen(name);
+                            EXPECT_EQ(seen[from - 1], 0.5f) << where;
+                            if (mode == 1 && !again)
+                            {
+                                EXPECT_FLOAT_EQ(r.out(name)[kAt + 10], 0.5f * falling[10]) << where;
+                            }
+                            const auto sound =
+                                std::find_if(seen.begin() + silent, seen.end(), [](float v) { return v != 0.0f; });
+                            EXPECT_EQ(sound, seen.end()) << where << ": sound at " << sound - seen.begin();
+                            int64_t last = -1;
+                            bool streaming = true;
+                            for (const auto& c : r.reports)
+                                if (c.pin == r.pins.at(name))
+                                {
+                                    last = c.time;
+                                    streaming = c.streaming;
+                                }
+                            EXPECT_TRUE(last == silent && !streaming) << where << ": last report at " << last;
+                        }
+                        return r;
+                    },
+                    {1, 64, 4096});
+            }
 }
 
 TEST(AudioSwitches, ZerosBeforeTheFirstBoolValue)

@@ -2,8 +2,9 @@
 // harmonic levels read from Hann-windowed spectra, sample values worked out
 // by hand from the oscillators' formulas, resets and restarts at their
 // sample, and the shared sine table against its rule computed here. Every
-// run at blocks of 1, 7 and 64.
+// run at blocks of 1, 7 and 64. Last, the off pins of every generator.
 #include "fourier.h"
+#include "mp_sdk_common.h"
 #include "signal_run.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace
@@ -339,8 +341,10 @@ TEST(DiracOsc, EveryAmplitudeModeWithAndWithoutTheDC)
                 for (size_t n : {0, 100, 200})
                     EXPECT_NEAR(y[n], peak, std::fabs(peak) * 1e-5) << what << ", sample " << n;
                 if (!antiAlias)
+                {
                     for (size_t n = 1; n < 100; ++n)
                         ASSERT_NEAR(y[n], removeDC ? -a / 100 : 0.0, a * 1e-6) << what << ", sample " << n;
+                }
             }
     // Scaled by a period that is no whole number of samples: 0.44 kHz at 44.1 kHz.
     SignalRun run(L"QW_DiracOsc", kRate, 64);
@@ -470,5 +474,67 @@ TEST(DiracOsc, WithoutTheSharedTableTheAntiAliasedRoutineWritesZeros)
     const auto naive = qwtest::play(*p, p->pin("Output"), 200, 64);
     EXPECT_EQ(naive[0], 0.5f);
     EXPECT_EQ(naive[100], 0.5f);
+}
+
+// --- off pins of every generator ---
+
+TEST(Generators, EveryOffGivesZerosFromItsSampleOnWhileRunningOrAlreadyOff)
+{
+    // Each generator runs with some sound; an off comes at kAt while it runs,
+    // or comes again at kAt after one at kFirst: from the first off on the
+    // output is 0 as written and as read, and the last report says static at
+    // the first off, at any block size.
+    constexpr int64_t kFirst = 500, kAt = 900, kLength = 1400;
+    struct Off
+    {
+        const wchar_t* id;
+        const char* pin;
+        double value;
+        std::function<void(SignalRun&)> on;
+    };
+    const Off offs[] = {
+        {L"QW_SineOsc", "On", 0, [](SignalRun& run) { run.set("On", 1).constant("Pitch", 0.5f); }},
+        {L"QW_PulseOsc", "Mute", 1,
+         [](SignalRun& run) { run.set("Mute", 0).set("Gate", 1).set("Harmonics", 3).constant("Pitch", 0.5f); }},
+        {L"QW_PulseOsc", "Gate", 0,
+         [](SignalRun& run) { run.set("Mute", 0).set("Gate", 1).set("Harmonics", 3).constant("Pitch", 0.5f); }},
+        {L"QW_DiracOsc", "On", 0,
+         [](SignalRun& run) {
+             run.set("On", 1).set("Anti-Alias", 1).constant("Amplitude", 0.5f).constant("Pitch", 0.5f);
+         }},
+        {L"QW_NoiseGen", "On", 0, [](SignalRun& run) { run.set("Seed", 1).set("On", 1); }},
+        {L"QW_NoiseGen2", "On", 0, [](SignalRun& run) { run.set("Seed", 5).set("Reseed", 1).set("On", 1); }},
+        {L"QW_RndLFO", "On", 0, [](SignalRun& run) { run.set("Seed", 3).set("On", 1).constant("Rate", 0.5f); }},
+    };
+    for (const Off& off : offs)
+        for (const bool alreadyOff : {false, true})
+        {
+            const int64_t first = alreadyOff ? kFirst : kAt;
+            const std::string what = gmpi_sdk::toUtf8(off.id) + " " + off.pin + (alreadyOff ? ", already off" : "");
+            qwtest::sameAtBlocks(
+                [&](int block) {
+                    SignalRun run(off.id, kRate, block);
+                    off.on(run);
+                    if (alreadyOff)
+                        run.set(off.pin, off.value, kFirst);
+                    run.set(off.pin, off.value, kAt);
+                    const Recording r = run.run(kLength);
+                    const std::string where = what + ", blocks of " + std::to_string(block);
+                    const auto& out = r.out("Output");
+                    const auto seen = r.seen("Output");
+                    EXPECT_TRUE(std::any_of(out.begin(), out.begin() + first, [](float v) { return v != 0.0f; }))
+                        << where << ": no sound before the off";
+                    const auto sound = [&](const std::vector<float>& y) {
+                        return std::find_if(y.begin() + first, y.end(), [](float v) { return v != 0.0f; }) - y.begin();
+                    };
+                    EXPECT_EQ(sound(out), kLength) << where << ": written";
+                    EXPECT_EQ(sound(seen), kLength) << where << ": as read";
+                    const auto changes = r.changes("Output");
+                    EXPECT_TRUE(!changes.empty() && changes.back().time == first && !changes.back().streaming)
+                        << where << ": last change at " << (changes.empty() ? -1 : changes.back().time);
+                    return r;
+                },
+                {1, 64, 4096});
+        }
 }
 } // namespace
