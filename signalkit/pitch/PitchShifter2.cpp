@@ -57,6 +57,7 @@ public:
             cost_.assign(static_cast<size_t>(most / 2), 0.0f);
             probeValue_.assign(static_cast<size_t>(most / 64), 0.0f);
             probeBack_.assign(static_cast<size_t>(most / 64), 0);
+            probeBase_.assign(static_cast<size_t>(most / 64), 0.0);
         }
         return MpBase2::open();
     }
@@ -183,8 +184,11 @@ private:
     // Entries made and checked at once; a span that overflowed is made again
     // with guards.
     static constexpr int kChunk = 64;
-    // Lags summed per sample once the search is armed.
-    static constexpr int kLagPace = 8;
+    // Lags summed per sample once the search is armed (it is done by 7/8 of
+    // the half frame), and entries of the next frame's first half made ahead
+    // per sample after it.
+    static constexpr int kLagPace = 4;
+    static constexpr int kAheadPace = 8;
 
     // The sample of a half frame from which the sum of its ratios is
     // foreseen, as the sum so far and the latest ratio for the rest: where a
@@ -247,26 +251,13 @@ private:
 
     float rate(int j, int i) const { return rates_[static_cast<size_t>((j + i) & (n_ - 1))]; }
 
-    // The sum of the ratios rates_[(j + i) & (N - 1)] for i in [from, to]:
-    // exact in double, so in any order.
-    double sumRates(int j, int from, int to) const
+    // The ratios of entries 2 to N/2 - 1 of a frame whose half frame starts
+    // at j: those of the half frame N before, whose sum is `whole`, but its
+    // first two. Sums of float ratios of 1/2 to 2 are exact in double (see
+    // advanceSearch), so this is their sum to the bit.
+    double sumPastTwo(int j, double whole) const
     {
-        double part[4] = {};
-        int at = (j + from) & (n_ - 1);
-        for (int count = to - from + 1; count > 0;)
-        {
-            const int run = std::min(count, n_ - at);
-            const float* r = rates_.data() + at;
-            int i = 0;
-            for (; i + 4 <= run; i += 4)
-                for (int u = 0; u < 4; ++u)
-                    part[u] += r[i + u];
-            for (; i < run; ++i)
-                part[0] += r[i];
-            count -= run;
-            at = 0;
-        }
-        return (part[0] + part[1]) + (part[2] + part[3]);
+        return whole - static_cast<double>(rate(j, 0)) - static_cast<double>(rate(j, 1));
     }
 
     // The Catmull-Rom read of the ring; Guarded: a channel whose float
@@ -544,7 +535,9 @@ private:
         cachedPitch_ = -2.0f;
         started_ = false;
         armed_ = false;
-        passed_ = 0.0;
+        basesFor_ = -1;
+        passed_ = 0.5 * n; // the ratios of 1 filled in
+        lastPassed_ = passed_;
         foreseen_ = 0.0;
         build_ = Cursor{};
         speculation_ = Speculation{};
@@ -586,6 +579,8 @@ private:
         armed_ = false;
         started_ = true;
         const double top = first ? 0.0 : static_cast<double>(lag) + (foreseen - passed_);
+        const double before = lastPassed_;
+        lastPassed_ = passed_;
         passed_ = 0.0;
         ring_[static_cast<size_t>(c_)] = T{};
         ring_[static_cast<size_t>((c_ + 1) & ringMask)] = T{};
@@ -603,8 +598,7 @@ private:
         else
         {
             const int j = c_ & (n_ - 1);
-            const double sum = first ? sumRates(j, 2, n_ - 1) : sumRates(j, 2, half - 1) + foreseen;
-            startCursor(build_, s, c_, lag, sum, aa, level);
+            startCursor(build_, s, c_, lag, sumPastTwo(j, before) + (first ? lastPassed_ : foreseen), aa, level);
         }
         sp.active = false;
         build_.top = top;
@@ -660,7 +654,7 @@ private:
     }
 
     // With level correction, once the search is done: the next frame's
-    // entries below N/2 and their level sums, made ahead at 4 per sample for
+    // entries below N/2 and their level sums, made ahead at kAheadPace per sample for
     // the lag found and the foreseen sum of the ratios, which place it. Its
     // input is all here from the middle of the half frame on (the entries
     // below N/2 read at least N/4 ratios of 1/2 or more back).
@@ -679,7 +673,7 @@ private:
         {
             const int s = (start & half) ? 1 : 0;
             const int j = start & (n_ - 1);
-            startCursor(sp.cursor, s, start, lag, sumRates(j, 2, half - 1) + foreseen_, aa, true);
+            startCursor(sp.cursor, s, start, lag, sumPastTwo(j, lastPassed_) + foreseen_, aa, true);
             sp.active = true;
             sp.start = start;
             sp.lag = lag;
@@ -687,7 +681,7 @@ private:
             sp.from = sp.cursor.next;
             sp.at = elapsed;
         }
-        const int target = std::max(sp.from + 4 * (elapsed - sp.at) + 64, half - 4 * remaining);
+        const int target = std::max(sp.from + kAheadPace * (elapsed - sp.at) + 64, half - kAheadPace * remaining);
         if (sp.cursor.next < half && !(buildTo(sp.cursor, std::min(target, half), half) == 0.0f))
             sp.active = false; // not finite: made again at the start
     }
@@ -698,9 +692,9 @@ private:
     // probe's distance back is that sum and the sum of the rates before the
     // half frame up to the probe; the sums are exact in double (float ratios
     // of 1/2 to 2, at most 4N of them), so any order of summing gives the
-    // same distance. All the input the lags read is in from the middle of the half
-    // frame on; each call sums 8 lags per sample, so the search is done by
-    // about 3/4 of the half frame, and finishSearch does what is left.
+    // same distance. All the input the lags read is in from the middle of the
+    // half frame on; each call sums kLagPace lags per sample, and
+    // finishSearch does what is left.
     void advanceSearch()
     {
         if (n_ == 0 || !started_)
@@ -712,6 +706,9 @@ private:
         const int elapsed = half - remaining;
         if (!armed_)
         {
+            // The rates before the next half frame, summed by 5/16 of this one.
+            const int probes = n_ / 64;
+            sumBases(c_ + remaining, std::min(probes, probes * elapsed / (foreseenAt() / 2) + 1));
             if (elapsed < foreseenAt() || !frameMade())
                 return;
             armSearch(c_ + remaining);
@@ -730,31 +727,47 @@ private:
             advanceSpeculation(remaining, elapsed);
     }
 
+    // For the search of the half frame that starts at input index `start`,
+    // the sums of the rates before the current half frame up to each probe,
+    // probes [0, upTo) (probe p: its 32 p + 31 samples before). They are
+    // known from the current half frame's start on, and made over the calls
+    // before the search.
+    void sumBases(int start, int upTo)
+    {
+        start &= 4 * n_ - 1;
+        if (basesFor_ != start)
+        {
+            basesFor_ = start;
+            basesDone_ = 0;
+        }
+        const int frameMask = n_ - 1;
+        const int j = (start - n_ / 2) & frameMask; // the current half frame's start
+        for (int p = basesDone_; p < upTo; ++p)
+        {
+            double part[4] = {};
+            for (int i = p == 0 ? 1 : 32 * p; i <= 32 * p + 31; ++i)
+                part[i & 3] += rates_[static_cast<size_t>((j - i) & frameMask)];
+            const double before = p == 0 ? 0.0 : probeBase_[static_cast<size_t>(p - 1)];
+            probeBase_[static_cast<size_t>(p)] = before + ((part[0] + part[1]) + (part[2] + part[3]));
+        }
+        basesDone_ = std::max(basesDone_, upTo);
+    }
+
     // The search for the half frame that starts at input index `start`: its
     // probes and their distances back for the foreseen sum; nothing summed
     // yet.
     void armSearch(int start)
     {
         const int half = n_ / 2;
-        const int frameMask = n_ - 1;
         const int probes = n_ / 64;
-        const int j = start & frameMask;
         const T* previous = frame((start & half) ? 0 : 1);
-        double sum = 0.0;
-        int i = half + 1;
+        sumBases(start, probes);
         nearestBack_ = std::numeric_limits<int32_t>::max();
         for (int p = 0; p < probes; ++p)
         {
             probeValue_[static_cast<size_t>(p)] = qw::pitch::mixOf(previous[n_ - 32 * (p + 1)]);
-            const int end = half + 32 * p + 31;
-            double part[4] = {};
-            for (; i + 3 <= end; i += 4)
-                for (int u = 0; u < 4; ++u)
-                    part[u] += rates_[static_cast<size_t>((j - i - u) & frameMask)];
-            for (; i <= end; ++i)
-                part[0] += rates_[static_cast<size_t>((j - i) & frameMask)];
-            sum += (part[0] + part[1]) + (part[2] + part[3]);
-            const int32_t back = qw::effect::truncSaturated(foreseen_ + sum + 0.5);
+            const int32_t back =
+                qw::effect::truncSaturated(foreseen_ + probeBase_[static_cast<size_t>(p)] + 0.5);
             probeBack_[static_cast<size_t>(p)] = back;
             nearestBack_ = std::min(nearestBack_, back);
         }
@@ -856,10 +869,13 @@ private:
     bool started_ = false;    // a half frame began since the last resize
     bool armed_ = false;      // probes taken for the next half frame's search
     double passed_ = 0.0;     // sum of the rates since the half frame began
+    double lastPassed_ = 0.0; // that of the half frame before
     double foreseen_ = 0.0;   // the half frame's sum of rates as foreseen (see foreseenAt)
     int summedFrom_ = 0;      // lags [summedFrom_, N/2) are summed
     int best_ = -1;           // the best of them; -1: none
     int32_t nearestBack_ = 0; // the smallest of the probes' distances back
+    int basesFor_ = -1;       // the half frame start probeBase_ is for
+    int basesDone_ = 0;       // the probes it holds
     int armedAt_ = 0;         // the half frame's sample the search was armed at
     int buildFrom_ = 0;       // the entry the current frame's cursor stood at after its start
     Cursor build_;            // the current frame
@@ -874,6 +890,7 @@ private:
     std::vector<float> cost_;  // lag search: one cost per lag
     std::vector<float> probeValue_;
     std::vector<int32_t> probeBack_;
+    std::vector<double> probeBase_; // rates before the half frame up to each probe
 };
 
 using QW_PitchShifter2 = QW_PitchShifter2T<float>;
