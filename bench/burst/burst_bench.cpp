@@ -168,7 +168,8 @@ float pitchAt(int motion, int64_t t, float rate)
     const double s = static_cast<double>(t) / rate;
     switch (motion)
     {
-    case kStepped: {
+    case kStepped:
+    {
         static const float steps[] = {0.05f, -0.04f, 0.08f, 0.0f};
         return steps[static_cast<int64_t>(s / 0.09) % 4];
     }

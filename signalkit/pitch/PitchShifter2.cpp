@@ -191,11 +191,12 @@ private:
     static constexpr int kAheadPace = 8;
 
     // The sample of a half frame from which the sum of its ratios is
-    // foreseen, as the sum so far and the latest ratio for the rest: where a
-    // search can still be spread over the rest of the half frame and be done
-    // in time for the next frame's first half, and late enough that a frame
-    // placed for it never has its top wait beyond there (the sum comes out at
-    // most 1.5 ratios a sample more for 3/8 of a half frame).
+    // foreseen, as the sum so far and the latest ratio for the rest: early
+    // enough that the search and the next frame's first half can be spread
+    // over the rest of the half frame, late enough that a frame placed for
+    // that sum never waits for its top's input beyond there (the sum comes
+    // out at most 1.5 a sample more than foreseen over the last 3/8 of the
+    // half frame, so the top lies at most 0.57 half frames past the start).
     int foreseenAt() const { return n_ / 2 - n_ / 16 * 3; }
 
     // A frame made entry by entry from its bottom: entry o reads the ring at
@@ -214,12 +215,12 @@ private:
         bool sums = false;   // level sums kept for the entries below N/2
         bool waits = false;  // its top lies beyond its start: entries wait for their input
         bool topMade = false;
-        double top = 0.0;    // the lag its top entry is read at (negative: past the start)
-        int topAt = 0;       // the samples of its half frame after which the top's input is in
-        double pA = 0.0;     // the read position of entry `next` (anti-aliased: its full step)
-        double pB = 0.0;     // anti-aliased: that of entry next + 1
-        double mid[3] = {};  // anti-aliased: the half steps of entries next - 1 .. next + 1
-        T v[3] = {};         // anti-aliased: the values read there, halved
+        double top = 0.0;   // the lag its top entry is read at (negative: past the start)
+        int topAt = 0;      // the samples of its half frame after which the top's input is in
+        double pA = 0.0;    // the read position of entry `next` (anti-aliased: its full step)
+        double pB = 0.0;    // anti-aliased: that of entry next + 1
+        double mid[3] = {}; // anti-aliased: the half steps of entries next - 1 .. next + 1
+        T v[3] = {};        // anti-aliased: the values read there, halved
         double s1[kCh] = {}, s2[kCh] = {};
         int summed = 0; // entries [0, summed) are in the sums
     };
@@ -536,7 +537,7 @@ private:
         started_ = false;
         armed_ = false;
         basesFor_ = -1;
-        passed_ = 0.5 * n; // the ratios of 1 filled in
+        passed_ = 0.5 * n; // the ratios of 1 filled in, as if from half frames before
         lastPassed_ = passed_;
         foreseen_ = 0.0;
         build_ = Cursor{};
@@ -654,10 +655,10 @@ private:
     }
 
     // With level correction, once the search is done: the next frame's
-    // entries below N/2 and their level sums, made ahead at kAheadPace per sample for
-    // the lag found and the foreseen sum of the ratios, which place it. Its
-    // input is all here from the middle of the half frame on (the entries
-    // below N/2 read at least N/4 ratios of 1/2 or more back).
+    // entries below N/2 and their level sums, made ahead at kAheadPace a
+    // sample for the lag found and the foreseen sum of the ratios, which
+    // place it. Its input is all here from the middle of the half frame on
+    // (the entries below N/2 read at least N/4 ratios of 1/2 or more back).
     void advanceSpeculation(int remaining, int elapsed)
     {
         const int half = n_ / 2;
@@ -766,8 +767,7 @@ private:
         for (int p = 0; p < probes; ++p)
         {
             probeValue_[static_cast<size_t>(p)] = qw::pitch::mixOf(previous[n_ - 32 * (p + 1)]);
-            const int32_t back =
-                qw::effect::truncSaturated(foreseen_ + probeBase_[static_cast<size_t>(p)] + 0.5);
+            const int32_t back = qw::effect::truncSaturated(foreseen_ + probeBase_[static_cast<size_t>(p)] + 0.5);
             probeBack_[static_cast<size_t>(p)] = back;
             nearestBack_ = std::min(nearestBack_, back);
         }

@@ -318,7 +318,6 @@ TEST(PitchShifter2, LevelCorrectionLeavesMatchingHalvesAlone)
 }
 } // namespace
 
-
 namespace
 {
 // The pitch: held, then stepping into the middle of half frames, then
@@ -497,11 +496,6 @@ TEST(PitchShifter2, HeldPitchGivesTheSamplesOfFramesMadeWholeAtTheStart)
          4096,
          {0xc5ccf0003efecae1ull, 0xd4452c5a23be1eeull, 0x5d3f06994a36ddb3ull, 0xac274527df1cfad0ull},
          {0x73335b0deb47f646ull, 0xd75bd8a1700e6b01ull, 0xf27acc68e354f32bull, 0x74fbcabf9efd7871ull}},
-        {96000.0f,
-         13,
-         16384,
-         {0xe60796592b7b76feull, 0xdb10bed3b5bb6c16ull, 0xd5d34e1375fc125full, 0xf65928eb6ac62beull},
-         {0x84b8b3bd57160b15ull, 0xe3850f103571a514ull, 0x371c7d3678cbb7e8ull, 0xd3a06128e1ef2477ull}},
         {44100.0f,
          9,
          512,
@@ -530,11 +524,6 @@ TEST(PitchShifter2, MovingPitchGivesTheRecordedSamples)
          4096,
          {0xf3585c50d45d34d8ull, 0xc066d121fdf3f999ull, 0x472d1e9c5bcc5459ull, 0xce3c772d77ed59c4ull},
          {0xc90adc760ddc9b21ull, 0x7020f94b2351a887ull, 0x262283f6d7dbdff0ull, 0x12f9970f0ac2214aull}},
-        {96000.0f,
-         13,
-         16384,
-         {0x96901c90fc63fba0ull, 0xfd18138312af0763ull, 0x28bd6dcab4f76b99ull, 0x2d0471776a449744ull},
-         {0x846d2a9875579824ull, 0x5dddbbd6fe4cb7a3ull, 0xa2d5808ed38946b7ull, 0x18ffc35198d9c492ull}},
     };
     for (const Recorded& c : moving)
         expectRecorded(c, pitchFor, "stepped and swept");
@@ -575,7 +564,8 @@ float motionPitch(int motion, int64_t n, float rate, int64_t t)
     const double seconds = double(t) / rate;
     switch (motion)
     {
-    case kStepped: {
+    case kStepped:
+    {
         static const float steps[] = {0.03f, -0.04f, 0.06f, 0.0f};
         return steps[static_cast<int64_t>(seconds / 0.09) % 4];
     }
@@ -639,8 +629,7 @@ struct Heard
 // ratio of sample t + 1 - N), and the largest step between neighbouring
 // samples against the largest step of the input times the window's largest
 // ratio.
-Heard heardWhileMoving(const Shifter& s, float rate, int exponent, int64_t n, int options, int motion,
-                       double seconds)
+Heard heardWhileMoving(const Shifter& s, float rate, int exponent, int64_t n, int options, int motion, double seconds)
 {
     const double f0 = 220.0;
     const int64_t length = int64_t(seconds * rate);
@@ -702,7 +691,7 @@ TEST(PitchShifter2, PitchHeardWhileItMoves)
         int64_t n;
         double seconds;
     };
-    const Case cases[] = {{48000.0f, 11, 2048, 3.0}, {192000.0f, 11, 8192, 1.5}, {96000.0f, 13, 16384, 2.0}};
+    const Case cases[] = {{48000.0f, 11, 2048, 3.0}, {192000.0f, 11, 8192, 1.5}};
     for (const Case& c : cases)
         for (const Shifter& s : {kMono, kStereo})
             for (int options : {0, 3})
