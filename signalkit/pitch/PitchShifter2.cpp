@@ -225,8 +225,9 @@ private:
         int summed = 0; // entries [0, summed) are in the sums
     };
 
-    // The next frame's entries below N/2, made ahead for a lag and a sum of
-    // the half frame's ratios expected to come true (see advanceSpeculation).
+    // The next frame's entries below N/2, made ahead for the lag found and
+    // the foreseen sum of the half frame's ratios (see advanceSpeculation);
+    // used unless a setting changed or something it made was not finite.
     struct Speculation
     {
         bool active = false;
@@ -558,7 +559,7 @@ private:
     }
 
     // At a half frame's start: the lag, the new frame s begun (its entries
-    // below N/2 taken from the speculation when it came true), its top, and
+    // below N/2 taken from the speculation where it holds), its top, and
     // with level correction its first half and the gains. The frame is placed
     // for the sum of the ending half frame's ratios as foreseen, as the
     // search took it: where they summed to more, its top lands that much
