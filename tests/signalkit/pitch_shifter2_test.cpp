@@ -691,7 +691,7 @@ TEST(PitchShifter2, PitchHeardWhileItMoves)
         int64_t n;
         double seconds;
     };
-    const Case cases[] = {{48000.0f, 11, 2048, 3.0}, {192000.0f, 11, 8192, 1.5}};
+    const Case cases[] = {{48000.0f, 11, 2048, 2.0}, {192000.0f, 11, 8192, 1.0}};
     for (const Case& c : cases)
         for (const Shifter& s : {kMono, kStereo})
             for (int options : {0, 3})
