@@ -9,10 +9,12 @@
 // iteration is one run; the time per iteration is the whole run.
 //
 // burstPitchShifter2: both frame shifters at every rate they run at, blocks
-// of 64, 32 and 16, the largest frame, with and without anti-aliasing and
-// level correction; burstPitchShifter2Moving: the same with the pitch moving
-// all the time, at 48 and 96 kHz, block 64. burstModule: the other bursty modules at 48 and 96 kHz,
-// block 64.
+// of 16 to 256, the largest frame, with and without anti-aliasing and level
+// correction, the pitch held; burstPitchShifter2Moving: the same with the
+// pitch stepped, swept by a slow sine and by a fast one. Each shows the
+// slowest call and the 99th percentile over half the block's duration
+// (max_over_half, p99_over_half; the goal is at most 1). burstModule: the
+// other bursty modules at 48 and 96 kHz, block 64.
 #include "../bench_support.h"
 #include "../samplekit2/loaded_sample.h"
 #include "bundle.h"
@@ -24,11 +26,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -142,19 +146,55 @@ void timeRun(benchmark::State& state, const std::function<Module()>& fresh, floa
     state.counters["half_ms"] = budget / 2;
     state.counters["wall_max_ms"] = wallMax;
     state.counters["max_over_half"] = most / (budget / 2);
+    state.counters["p99_over_half"] = state.counters["p99_ms"] / (budget / 2);
 }
 
 constexpr float kRates[] = {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f};
 
-// Arguments: stereo (0/1), anti-aliasing and level correction (0/1), rate
-// index into kRates, block. The largest frame; the pitch a little up, held or
-// moving all the time (a slow sine around the held pitch).
-void pitchShifter2(benchmark::State& state, bool moving)
+// How the pitch moves: held a little up; stepping every 90 ms through four
+// values (the steps fall anywhere in a half frame); a slow sine (0.3 Hz)
+// and a fast one (5 Hz) around the held pitch.
+enum Motion
 {
-    const bool stereo = state.range(0) != 0;
-    const bool extras = state.range(1) != 0;
-    const float rate = kRates[state.range(2)];
-    const int block = static_cast<int>(state.range(3));
+    kHeld,
+    kStepped,
+    kSlowSine,
+    kFastSine
+};
+const char* const kMotionNames[] = {"held", "stepped", "slow sine", "fast sine"};
+
+float pitchAt(int motion, int64_t t, float rate)
+{
+    const double s = static_cast<double>(t) / rate;
+    switch (motion)
+    {
+    case kStepped:
+    {
+        static const float steps[] = {0.05f, -0.04f, 0.08f, 0.0f};
+        return steps[static_cast<int64_t>(s / 0.09) % 4];
+    }
+    case kSlowSine:
+        return 0.05f + 0.03f * static_cast<float>(std::sin(6.283185307179586 * 0.3 * s));
+    case kFastSine:
+        return 0.05f + 0.02f * static_cast<float>(std::sin(6.283185307179586 * 5.0 * s));
+    default:
+        return 0.05f;
+    }
+}
+
+// Arguments: motion, stereo (0/1), anti-aliasing and level correction (0/1),
+// rate index into kRates, block. The largest frame.
+void pitchShifter2(benchmark::State& state)
+{
+    const int motion = static_cast<int>(state.range(0));
+    const bool stereo = state.range(1) != 0;
+    const bool extras = state.range(2) != 0;
+    const float rate = kRates[state.range(3)];
+    const int block = static_cast<int>(state.range(4));
+    char label[96];
+    std::snprintf(label, sizeof label, "%g kHz, block %d, %s, options %s, %s", rate / 1000.0f, block,
+                  stereo ? "stereo" : "mono", extras ? "on" : "off", kMotionNames[motion]);
+    state.SetLabel(label);
     timeRun(
         state,
         [&] {
@@ -164,16 +204,16 @@ void pitchShifter2(benchmark::State& state, bool moving)
             p.setBool(p.pin("Anti-Alias"), extras);
             p.setBool(p.pin("Level Correction"), extras);
             m.run.streaming = stereo ? std::vector<std::string>{"Left", "Right"} : std::vector<std::string>{"Signal"};
-            if (!moving)
+            if (motion == kHeld)
             {
-                p.setConstant(p.pin("Pitch"), 0.05f);
+                p.setConstant(p.pin("Pitch"), pitchAt(kHeld, 0, rate));
                 return m;
             }
             m.run.streaming.push_back("Pitch");
             const size_t pitch = m.run.streaming.size() - 1;
-            m.run.signal = [pitch, rate](size_t k, int64_t t) {
+            m.run.signal = [pitch, motion, rate](size_t k, int64_t t) {
                 if (k == pitch)
-                    return 0.05f + 0.03f * std::sin(6.2831853f * 0.3f * static_cast<float>(t) / rate);
+                    return pitchAt(motion, t, rate);
                 return 0.5f * noise(static_cast<int>(t + 7919 * static_cast<int64_t>(k)));
             };
             return m;
@@ -183,23 +223,23 @@ void pitchShifter2(benchmark::State& state, bool moving)
 
 void burstPitchShifter2(benchmark::State& state)
 {
-    pitchShifter2(state, false);
+    pitchShifter2(state);
 }
 
-// With the pitch moving, the lag search cannot be made ahead and is redone
-// where a half frame starts.
+// With the pitch moving, the half frame's ratios are known only at its end.
 void burstPitchShifter2Moving(benchmark::State& state)
 {
-    pitchShifter2(state, true);
+    pitchShifter2(state);
 }
 
-void pitchShifter2Args(benchmark::internal::Benchmark* b)
+void pitchShifter2Args(benchmark::internal::Benchmark* b, std::initializer_list<int> motions)
 {
-    for (int stereo : {0, 1})
-        for (int extras : {0, 1})
-            for (int rate = 0; rate < 6; ++rate)
-                for (int block : {64, 32, 16})
-                    b->Args({stereo, extras, rate, block});
+    for (int motion : motions)
+        for (int stereo : {0, 1})
+            for (int extras : {0, 1})
+                for (int rate = 0; rate < 6; ++rate)
+                    for (int block : {16, 32, 64, 128, 256})
+                        b->Args({motion, stereo, extras, rate, block});
     b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
@@ -458,9 +498,8 @@ void moduleArgs(benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK(burstPitchShifter2)->Apply(pitchShifter2Args);
-BENCHMARK(burstPitchShifter2Moving)
-    ->ArgsProduct({{0, 1}, {0, 1}, {1, 3}, {64}})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(burstPitchShifter2)->Apply([](benchmark::internal::Benchmark* b) { pitchShifter2Args(b, {kHeld}); });
+BENCHMARK(burstPitchShifter2Moving)->Apply([](benchmark::internal::Benchmark* b) {
+    pitchShifter2Args(b, {kStepped, kSlowSine, kFastSine});
+});
 BENCHMARK(burstModule)->Apply(moduleArgs);

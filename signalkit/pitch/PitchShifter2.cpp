@@ -7,9 +7,13 @@
 // samples that read it (see Cursor), the lag search for the next half frame
 // follows (see advanceSearch), and with level correction, which needs the
 // incoming half whole at the start, that half is made ahead too (see
-// advanceSpeculation). The samples are those of a frame made whole at its
-// half frame's start. Reads, sums and gains that overflow the float range
-// (audio near the float limit) saturate.
+// advanceSpeculation). The search and the next frame's first half take the
+// sum of the half frame's ratios as foreseen at 5/8 of it, from the ratios so
+// far and the latest one: while the pitch holds from there on it is exact,
+// and the samples are those of a frame made whole at its half frame's start.
+// A pitch that moves later only shifts where the frame's top lands (see
+// startHalfFrame). Reads, sums and gains that overflow the float range (audio
+// near the float limit) saturate.
 // Runs at the 44.1/48 kHz family of rates and their doubles and quadruples;
 // its storage for the largest frame of the host's rate is taken in open.
 #include "../chorus/effect_pattern.h"
@@ -120,7 +124,8 @@ public:
             const int s = (c_ & half) ? 1 : 0;
             if (k0 == 0)
                 poison += startHalfFrame(s);
-            const int end = i + std::min(m - i, half - k0);
+            const int stop = k0 < foreseenAt() ? foreseenAt() : half;
+            const int end = i + std::min(m - i, stop - k0);
             poison += prepare(s, k0, k0 + end - i);
             const T* fading = frame(1 - s) + half;
             const T* rising = frame(s);
@@ -150,6 +155,8 @@ public:
                 passed_ += ratio_;
                 c_ = (c_ + 1) & ringMask;
             }
+            if ((c_ & (half - 1)) == foreseenAt())
+                foreseen_ = passed_ + static_cast<double>(half - foreseenAt()) * static_cast<double>(ratio_);
         }
         if (!(poison == 0.0f))
             scrub();
@@ -177,6 +184,20 @@ private:
     // Entries made and checked at once; a span that overflowed is made again
     // with guards.
     static constexpr int kChunk = 64;
+    // Lags summed per sample once the search is armed (it is done by 7/8 of
+    // the half frame), and entries of the next frame's first half made ahead
+    // per sample after it.
+    static constexpr int kLagPace = 4;
+    static constexpr int kAheadPace = 8;
+
+    // The sample of a half frame from which the sum of its ratios is
+    // foreseen, as the sum so far and the latest ratio for the rest: early
+    // enough that the search and the next frame's first half can be spread
+    // over the rest of the half frame, late enough that a frame placed for
+    // that sum never waits for its top's input beyond there (the sum comes
+    // out at most 1.5 a sample more than foreseen over the last 3/8 of the
+    // half frame, so the top lies at most 0.57 half frames past the start).
+    int foreseenAt() const { return n_ / 2 - n_ / 16 * 3; }
 
     // A frame made entry by entry from its bottom: entry o reads the ring at
     // a position that steps up by the ratio of each entry (the anti-aliased
@@ -187,20 +208,26 @@ private:
     {
         int frame = 0;       // which of the two frames
         int next = 0;        // the next entry to make
-        int j = 0;           // the half frame's start & (N - 1): entry o's ratio is rates_[(j + o) & (N - 1)]
+        int start = 0;       // the input index of its half frame's start
+        int j = 0;           // start & (N - 1): entry o's ratio is rates_[(j + o) & (N - 1)]
         bool aa = false;     // anti-aliased
         bool active = false; // made since the last resize
         bool sums = false;   // level sums kept for the entries below N/2
-        double pA = 0.0;     // the read position of entry `next` (anti-aliased: its full step)
-        double pB = 0.0;     // anti-aliased: that of entry next + 1
-        double mid[3] = {};  // anti-aliased: the half steps of entries next - 1 .. next + 1
-        T v[3] = {};         // anti-aliased: the values read there, halved
+        bool waits = false;  // its top lies beyond its start: entries wait for their input
+        bool topMade = false;
+        double top = 0.0;   // the lag its top entry is read at (negative: past the start)
+        int topAt = 0;      // the samples of its half frame after which the top's input is in
+        double pA = 0.0;    // the read position of entry `next` (anti-aliased: its full step)
+        double pB = 0.0;    // anti-aliased: that of entry next + 1
+        double mid[3] = {}; // anti-aliased: the half steps of entries next - 1 .. next + 1
+        T v[3] = {};        // anti-aliased: the values read there, halved
         double s1[kCh] = {}, s2[kCh] = {};
         int summed = 0; // entries [0, summed) are in the sums
     };
 
-    // The next frame's entries below N/2, made ahead for a lag and a sum of
-    // the half frame's ratios expected to come true (see advanceSpeculation).
+    // The next frame's entries below N/2, made ahead for the lag found and
+    // the foreseen sum of the half frame's ratios (see advanceSpeculation);
+    // used unless a setting changed or something it made was not finite.
     struct Speculation
     {
         bool active = false;
@@ -226,26 +253,13 @@ private:
 
     float rate(int j, int i) const { return rates_[static_cast<size_t>((j + i) & (n_ - 1))]; }
 
-    // The sum of the ratios rates_[(j + i) & (N - 1)] for i in [from, to]:
-    // exact in double, so in any order.
-    double sumRates(int j, int from, int to) const
+    // The ratios of entries 2 to N/2 - 1 of a frame whose half frame starts
+    // at j: those of the half frame N before, whose sum is `whole`, but its
+    // first two. Sums of float ratios of 1/2 to 2 are exact in double (see
+    // advanceSearch), so this is their sum to the bit.
+    double sumPastTwo(int j, double whole) const
     {
-        double part[4] = {};
-        int at = (j + from) & (n_ - 1);
-        for (int count = to - from + 1; count > 0;)
-        {
-            const int run = std::min(count, n_ - at);
-            const float* r = rates_.data() + at;
-            int i = 0;
-            for (; i + 4 <= run; i += 4)
-                for (int u = 0; u < 4; ++u)
-                    part[u] += r[i + u];
-            for (; i < run; ++i)
-                part[0] += r[i];
-            count -= run;
-            at = 0;
-        }
-        return (part[0] + part[1]) + (part[2] + part[3]);
+        return whole - static_cast<double>(rate(j, 0)) - static_cast<double>(rate(j, 1));
     }
 
     // The Catmull-Rom read of the ring; Guarded: a channel whose float
@@ -321,6 +335,7 @@ private:
         const double size = 4.0 * n_;
         b = Cursor{};
         b.frame = s;
+        b.start = start;
         b.j = start & (n_ - 1);
         b.aa = aa;
         b.active = true;
@@ -382,13 +397,16 @@ private:
         b.next = end;
     }
 
-    // Entries up to `target` (at most N - kTop) made, span by span; a span
-    // that is not all finite is made again with guards. Answers the poison of
-    // what it made (0 while finite).
-    float buildTo(Cursor& b, int target)
+    // Entries up to `target` (at most N - kTop) made, span by span, of those
+    // whose input is in once `arrived` samples of the half frame have come; a
+    // span that is not all finite is made again with guards. Answers the
+    // poison of what it made (0 while finite).
+    float buildTo(Cursor& b, int target, int arrived)
     {
         float poison = 0.0f;
         target = std::min(target, n_ - kTop);
+        if (b.waits)
+            target = std::min(target, readyUpTo(b, target, arrived));
         while (b.next < target)
         {
             const int from = b.next;
@@ -407,6 +425,31 @@ private:
                 addLevelSums(b);
         }
         return poison;
+    }
+
+    // Of a waiting frame, the end of the entries from b.next below `end` that
+    // read only input in once `arrived` samples of its half frame have come:
+    // entry o reads the ring at most two cells past its position (anti-
+    // aliased: past the half step below entry o + 2). Entries below N/2 read
+    // at least N/4 ratios of 1/2 back from the top and never wait.
+    int readyUpTo(const Cursor& b, int end, int arrived) const
+    {
+        // From the start, the positions lie between -5.6 and 0.6 half frames.
+        const double size = 4.0 * n_;
+        const double half = 0.5 * n_;
+        double x = (b.aa ? b.pB : b.pA) - static_cast<double>(b.start); // entry next (+ 1)
+        if (x > half)
+            x -= size;
+        else if (x <= half - size)
+            x += size;
+        const int ahead = b.aa ? 2 : 0;
+        if (b.aa)
+            x += rate(b.j, b.next + 2);
+        const double limit = static_cast<double>(arrived - 2);
+        int o = b.next;
+        for (; o < end && x < limit; ++o)
+            x += rate(b.j, o + 1 + ahead);
+        return o;
     }
 
     // The level sums of the entries made below N/2 against the other frame's
@@ -455,20 +498,35 @@ private:
                                                v[d + 1], d >= 2, d >= 1, true, true);
     }
 
-    // Those of frame s read at `lag`, made again with guards where they
-    // overflowed. Answers their poison.
-    float makeTop(int s, int lag, bool aa)
+    // Those of the frame of b, read down from b.top before its start, made
+    // again with guards where they overflowed. Answers their poison.
+    float makeTop(Cursor& b)
     {
-        T* f = frame(s);
-        const int j = c_ & (n_ - 1);
-        const double q = qw::pitch::wrapBack(static_cast<double>(c_ - 1 - lag), 4.0 * n_);
-        makeTopSpan<false>(f, j, q, aa);
+        const double size = 4.0 * n_;
+        T* f = frame(b.frame);
+        double q = static_cast<double>(b.start - 1) - b.top;
+        q = q < 0.0 ? q + size : q >= size ? q - size : q;
+        b.topMade = true;
+        makeTopSpan<false>(f, b.j, q, b.aa);
         const float* made = reinterpret_cast<const float*>(f + n_ - kTop);
         if (qw::finite::allFinite(made, kCh * kTop))
             return 0.0f;
-        makeTopSpan<true>(f, j, q, aa);
+        makeTopSpan<true>(f, b.j, q, b.aa);
         return qw::finite::allFinite(made, kCh * kTop) ? 0.0f : std::numeric_limits<float>::quiet_NaN();
     }
+
+    // The rest of a frame, its top too (all input of its half frame is in).
+    float finishFrame(Cursor& b)
+    {
+        float poison = buildTo(b, n_, n_ / 2);
+        if (!b.topMade)
+            poison += makeTop(b);
+        return poison;
+    }
+
+    // Whether the probes of the next search (the current frame's second
+    // half) are made.
+    bool frameMade() const { return !build_.active || (build_.next >= n_ - kTop && build_.topMade); }
 
     // A new frame size: everything emptied, the ratios back to 1; a running
     // tail ends here.
@@ -479,7 +537,10 @@ private:
         cachedPitch_ = -2.0f;
         started_ = false;
         armed_ = false;
-        passed_ = 0.0;
+        basesFor_ = -1;
+        passed_ = 0.5 * n; // the ratios of 1 filled in, as if from half frames before
+        lastPassed_ = passed_;
+        foreseen_ = 0.0;
         build_ = Cursor{};
         speculation_ = Speculation{};
         level_ = Level{};
@@ -498,23 +559,30 @@ private:
     }
 
     // At a half frame's start: the lag, the new frame s begun (its entries
-    // below N/2 taken from the speculation when it came true), its top, and
-    // with level correction its first half and the gains. Answers the poison
-    // of what it made (0 while finite).
+    // below N/2 taken from the speculation where it holds), its top, and
+    // with level correction its first half and the gains. The frame is placed
+    // for the sum of the ending half frame's ratios as foreseen, as the
+    // search took it: where they summed to more, its top lands that much
+    // nearer the start (past it, it waits for its input; see readyUpTo),
+    // where to less, that much further back. Answers the poison of what it
+    // made (0 while finite).
     float startHalfFrame(int s)
     {
         const int half = n_ / 2;
         const int ringMask = 4 * n_ - 1;
         float poison = 0.0f;
         if (build_.active)
-            poison += buildTo(build_, n_); // the outgoing frame, whole
+            poison += finishFrame(build_); // the outgoing frame, whole
         // Before the first half frame since a resize all is silent: every
         // lag costs 0 and the first wins.
-        const int lag = armed_ ? finishSearch() : started_ ? bestMatchOffset(frame(1 - s)) : 0;
-        armed_ = false;
         const bool first = !started_;
+        const double foreseen = foreseen_;
+        const int lag = first ? 0 : armed_ ? finishSearch() : wholeSearch();
+        armed_ = false;
         started_ = true;
-        const double passed = passed_;
+        const double top = first ? 0.0 : static_cast<double>(lag) + (foreseen - passed_);
+        const double before = lastPassed_;
+        lastPassed_ = passed_;
         passed_ = 0.0;
         ring_[static_cast<size_t>(c_)] = T{};
         ring_[static_cast<size_t>((c_ + 1) & ringMask)] = T{};
@@ -526,21 +594,24 @@ private:
         const bool aa = pinAntiAlias_;
         const bool level = pinLevel_;
         Speculation& sp = speculation_;
-        if (sp.active && sp.start == c_ && sp.lag == lag && sp.passed == passed && sp.cursor.aa == aa &&
+        if (sp.active && sp.start == c_ && sp.lag == lag && sp.passed == foreseen && sp.cursor.aa == aa &&
             sp.cursor.frame == s)
             build_ = sp.cursor;
         else
         {
             const int j = c_ & (n_ - 1);
-            const double sum = first ? sumRates(j, 2, n_ - 1) : sumRates(j, 2, half - 1) + passed;
-            startCursor(build_, s, c_, lag, sum, aa, level);
+            startCursor(build_, s, c_, lag, sumPastTwo(j, before) + (first ? lastPassed_ : foreseen), aa, level);
         }
         sp.active = false;
-        poison += makeTop(s, lag, aa);
+        build_.top = top;
+        build_.waits = top < 0.0;
+        build_.topAt = build_.waits ? static_cast<int>(std::floor(-top)) + 2 : 0;
+        if (!build_.waits)
+            poison += makeTop(build_);
         level_ = Level{};
         if (level)
         {
-            poison += buildTo(build_, half);
+            poison += buildTo(build_, half, 0);
             for (int ch = 0; ch < kCh; ++ch)
             {
                 const float q = qw::pitch::levelRatio(build_.s1[ch], build_.s2[ch]);
@@ -559,7 +630,9 @@ private:
     {
         float poison = 0.0f;
         if (build_.active && build_.next < n_ - kTop)
-            poison += buildTo(build_, std::max(k1, buildFrom_ + kPace * k1));
+            poison += buildTo(build_, std::max(k1, buildFrom_ + kPace * k1), k0);
+        if (build_.active && !build_.topMade && k0 >= build_.topAt)
+            poison += makeTop(build_);
         if (!level_.on)
             return poison;
         const int half = n_ / 2;
@@ -583,11 +656,10 @@ private:
     }
 
     // With level correction, once the search is done: the next frame's
-    // entries below N/2 and their level sums, made ahead at 4 per sample for
-    // the lag found and the ratios predicted. Its input is all here from the
-    // middle of the half frame on (the entries below N/2 read at least N/4
-    // ratios of 1/2 or more back); it comes true when the lag and the sum of
-    // the ratios do (see startHalfFrame).
+    // entries below N/2 and their level sums, made ahead at kAheadPace a
+    // sample for the lag found and the foreseen sum of the ratios, which
+    // place it. Its input is all here from the middle of the half frame on
+    // (the entries below N/2 read at least N/4 ratios of 1/2 or more back).
     void advanceSpeculation(int remaining, int elapsed)
     {
         const int half = n_ / 2;
@@ -597,35 +669,34 @@ private:
         const bool aa = pinAntiAlias_;
         const int start = (c_ + remaining) & (4 * n_ - 1);
         Speculation& sp = speculation_;
-        if (sp.active && (sp.start != start || sp.lag != lag || sp.passed != predicted_ || sp.cursor.aa != aa))
+        if (sp.active && (sp.start != start || sp.lag != lag || sp.passed != foreseen_ || sp.cursor.aa != aa))
             sp.active = false;
         if (!sp.active)
         {
             const int s = (start & half) ? 1 : 0;
             const int j = start & (n_ - 1);
-            startCursor(sp.cursor, s, start, lag, sumRates(j, 2, half - 1) + predicted_, aa, true);
+            startCursor(sp.cursor, s, start, lag, sumPastTwo(j, lastPassed_) + foreseen_, aa, true);
             sp.active = true;
             sp.start = start;
             sp.lag = lag;
-            sp.passed = predicted_;
+            sp.passed = foreseen_;
             sp.from = sp.cursor.next;
             sp.at = elapsed;
         }
-        const int target = std::max(sp.from + 4 * (elapsed - sp.at) + 64, half - 4 * remaining);
-        if (sp.cursor.next < half && !(buildTo(sp.cursor, std::min(target, half)) == 0.0f))
+        const int target = std::max(sp.from + kAheadPace * (elapsed - sp.at) + 64, half - kAheadPace * remaining);
+        if (sp.cursor.next < half && !(buildTo(sp.cursor, std::min(target, half), half) == 0.0f))
             sp.active = false; // not finite: made again at the start
     }
 
-    // The search at the next half frame's start, done ahead. Its probes are
-    // known once the current frame's second half is made (early in the half
-    // frame); each probe's distance back is the sum of the rates since the
-    // half frame began (passed_) and of the rates before (probeBase_). The
-    // sums are exact in double (float ratios of 1/2 to 2, at most 4N of
-    // them), so any order of summing gives the same distance. The rates still
-    // to come are predicted as the latest ratio; each call sums the lags whose
-    // input has arrived, about 2 lags per sample from the probes on, so the
-    // search is done by about 5/8 of the half frame. A prediction that no
-    // longer holds starts the sums over; finishSearch does what is left.
+    // The search at the next half frame's start, done ahead from 5/8 of the
+    // half frame on, when the sum of its ratios is foreseen (see foreseenAt)
+    // and the probes, the current frame's second half, are made. Each
+    // probe's distance back is that sum and the sum of the rates before the
+    // half frame up to the probe; the sums are exact in double (float ratios
+    // of 1/2 to 2, at most 4N of them), so any order of summing gives the
+    // same distance. All the input the lags read is in from the middle of the
+    // half frame on; each call sums kLagPace lags per sample, and
+    // finishSearch does what is left.
     void advanceSearch()
     {
         if (n_ == 0 || !started_)
@@ -634,26 +705,20 @@ private:
         const int k = c_ & (half - 1);
         const int remaining = k == 0 ? 0 : half - k; // samples before the next half frame
         const int newest = (c_ + remaining - 1) & (4 * n_ - 1);
-        const double predicted = passed_ + static_cast<double>(remaining) * static_cast<double>(ratio_);
         const int elapsed = half - remaining;
         if (!armed_)
         {
-            // The probes read the current frame's second half: made first.
-            if (build_.active && build_.next < n_ - kTop)
+            // The rates before the next half frame, summed by 5/16 of this one.
+            const int probes = n_ / 64;
+            sumBases(c_ + remaining, std::min(probes, probes * elapsed / (foreseenAt() / 2) + 1));
+            if (elapsed < foreseenAt() || !frameMade())
                 return;
             armSearch(c_ + remaining);
             armedAt_ = elapsed;
         }
-        if (predicted != predicted_)
-            predictBacks(predicted);
-        // A pitch that keeps moving would start the sums over in every call,
-        // each time catching up on more lags: after the second start over in
-        // a half frame the search is left whole to finishSearch.
-        if (restarts_ >= kMaxRestarts)
-            return;
         // Lag t reads back to the input index newest - back - t: there for
         // t >= remaining - (the smallest distance back).
-        const int wanted = std::min(half, 2 * (elapsed - armedAt_) + 64);
+        const int wanted = std::min(half, kLagPace * (elapsed - armedAt_) + 64);
         const int from = std::max(std::max(remaining - nearestBack_, 0), half - wanted);
         if (from < summedFrom_)
         {
@@ -664,58 +729,52 @@ private:
             advanceSpeculation(remaining, elapsed);
     }
 
-    // Probes and the rates before the half frame for the half frame that
-    // starts at input index `start`; nothing summed yet.
+    // For the search of the half frame that starts at input index `start`,
+    // the sums of the rates before the current half frame up to each probe,
+    // probes [0, upTo) (probe p: its 32 p + 31 samples before). They are
+    // known from the current half frame's start on, and made over the calls
+    // before the search.
+    void sumBases(int start, int upTo)
+    {
+        start &= 4 * n_ - 1;
+        if (basesFor_ != start)
+        {
+            basesFor_ = start;
+            basesDone_ = 0;
+        }
+        const int frameMask = n_ - 1;
+        const int j = (start - n_ / 2) & frameMask; // the current half frame's start
+        for (int p = basesDone_; p < upTo; ++p)
+        {
+            double part[4] = {};
+            for (int i = p == 0 ? 1 : 32 * p; i <= 32 * p + 31; ++i)
+                part[i & 3] += rates_[static_cast<size_t>((j - i) & frameMask)];
+            const double before = p == 0 ? 0.0 : probeBase_[static_cast<size_t>(p - 1)];
+            probeBase_[static_cast<size_t>(p)] = before + ((part[0] + part[1]) + (part[2] + part[3]));
+        }
+        basesDone_ = std::max(basesDone_, upTo);
+    }
+
+    // The search for the half frame that starts at input index `start`: its
+    // probes and their distances back for the foreseen sum; nothing summed
+    // yet.
     void armSearch(int start)
     {
         const int half = n_ / 2;
-        const int frameMask = n_ - 1;
         const int probes = n_ / 64;
-        const int j = start & frameMask;
         const T* previous = frame((start & half) ? 0 : 1);
-        double sum = 0.0;
-        int i = half + 1;
+        sumBases(start, probes);
+        nearestBack_ = std::numeric_limits<int32_t>::max();
         for (int p = 0; p < probes; ++p)
         {
             probeValue_[static_cast<size_t>(p)] = qw::pitch::mixOf(previous[n_ - 32 * (p + 1)]);
-            const int end = half + 32 * p + 31;
-            double part[4] = {};
-            for (; i + 3 <= end; i += 4)
-                for (int u = 0; u < 4; ++u)
-                    part[u] += rates_[static_cast<size_t>((j - i - u) & frameMask)];
-            for (; i <= end; ++i)
-                part[0] += rates_[static_cast<size_t>((j - i) & frameMask)];
-            sum += (part[0] + part[1]) + (part[2] + part[3]);
-            probeBase_[static_cast<size_t>(p)] = sum;
+            const int32_t back = qw::effect::truncSaturated(foreseen_ + probeBase_[static_cast<size_t>(p)] + 0.5);
+            probeBack_[static_cast<size_t>(p)] = back;
+            nearestBack_ = std::min(nearestBack_, back);
         }
         armed_ = true;
         summedFrom_ = half;
         best_ = -1;
-        predicted_ = -1.0;
-        restarts_ = 0;
-    }
-
-    // Each probe's distance back for `passed` as the sum of the half frame's
-    // rates; sums made for other distances are dropped.
-    void predictBacks(double passed)
-    {
-        predicted_ = passed;
-        bool same = true;
-        nearestBack_ = std::numeric_limits<int32_t>::max();
-        for (int p = 0; p < n_ / 64; ++p)
-        {
-            const int32_t back = qw::effect::truncSaturated(passed + probeBase_[static_cast<size_t>(p)] + 0.5);
-            same = same && back == probeBack_[static_cast<size_t>(p)];
-            probeBack_[static_cast<size_t>(p)] = back;
-            nearestBack_ = std::min(nearestBack_, back);
-        }
-        if (!same)
-        {
-            if (summedFrom_ < n_ / 2)
-                ++restarts_;
-            summedFrom_ = n_ / 2;
-            best_ = -1;
-        }
     }
 
     // Costs of the lags [from, to), and the first of their smallest (not a
@@ -735,42 +794,24 @@ private:
             best_ = b;
     }
 
-    // At the half frame's start: the distances as they came true, the lags
-    // not summed yet, and the choice bestLag makes: lag 0 when its cost is
-    // not a number, else the first of the smallest.
+    // At the half frame's start: the lags not summed yet, and the choice
+    // bestLag makes: lag 0 when its cost is not a number, else the first of
+    // the smallest.
     int finishSearch()
     {
-        if (passed_ != predicted_)
-            predictBacks(passed_);
         if (summedFrom_ > 0)
             sumLags((c_ - 1) & (4 * n_ - 1), 0, summedFrom_);
         return cost_[0] == cost_[0] ? best_ : 0;
     }
 
-    // The lag at which the input continues the second half of `previous`
-    // best: probes every 32nd sample of that half from its end back, each
-    // compared with the input the ratios since then have moved past.
-    int bestMatchOffset(const T* previous)
+    // The whole search where a half frame starts (a call that began before
+    // the search could): the lag at which the input continues the second half
+    // of the outgoing frame best.
+    int wholeSearch()
     {
-        const int half = n_ / 2;
-        const int frameMask = n_ - 1;
-        const int j = c_ & frameMask;
-        double passed = 0.0;
-        for (int i = 1; i <= half; ++i)
-            passed += rates_[static_cast<size_t>((j - i) & frameMask)];
-        int probes = 0;
-        for (int idx = n_ - 1; idx >= half; --idx)
-        {
-            if (((n_ - idx) & 31) == 0)
-            {
-                probeValue_[static_cast<size_t>(probes)] = qw::pitch::mixOf(previous[idx]);
-                probeBack_[static_cast<size_t>(probes)] = qw::effect::truncSaturated(passed + 0.5);
-                ++probes;
-            }
-            passed += rates_[static_cast<size_t>((j - (n_ - idx + half)) & frameMask)];
-        }
+        armSearch(c_);
         const float* line = kStereo ? mix_.data() : reinterpret_cast<const float*>(ring_.data());
-        return qw::pitch::bestLag(line, 4 * n_ - 1, c_ - 1, probeValue_.data(), probeBack_.data(), probes, half,
+        return qw::pitch::bestLag(line, 4 * n_ - 1, c_ - 1, probeValue_.data(), probeBack_.data(), n_ / 64, n_ / 2,
                                   cost_.data());
     }
 
@@ -829,12 +870,13 @@ private:
     bool started_ = false;    // a half frame began since the last resize
     bool armed_ = false;      // probes taken for the next half frame's search
     double passed_ = 0.0;     // sum of the rates since the half frame began
-    double predicted_ = -1.0; // the sum the distances back were made for
+    double lastPassed_ = 0.0; // that of the half frame before
+    double foreseen_ = 0.0;   // the half frame's sum of rates as foreseen (see foreseenAt)
     int summedFrom_ = 0;      // lags [summedFrom_, N/2) are summed
     int best_ = -1;           // the best of them; -1: none
-    int restarts_ = 0;        // sums started over in this half frame
     int32_t nearestBack_ = 0; // the smallest of the probes' distances back
-    static constexpr int kMaxRestarts = 2;
+    int basesFor_ = -1;       // the half frame start probeBase_ is for
+    int basesDone_ = 0;       // the probes it holds
     int armedAt_ = 0;         // the half frame's sample the search was armed at
     int buildFrom_ = 0;       // the entry the current frame's cursor stood at after its start
     Cursor build_;            // the current frame

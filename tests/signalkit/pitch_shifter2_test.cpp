@@ -1,19 +1,21 @@
 // The frame pitch shifters, mono and stereo, through the built bundle: frame
 // sizes by rate (read from the tail of four frames), the pitch heard at the
-// output, level correction on matching halves, a silent stereo channel; and
-// their kernels on their own: the lag search, the spreading weights and the
-// crossfade level correction against hand-worked values. Runs at blocks of
-// 1, 7 and 64.
+// output, held and moving, level correction on matching halves, a silent
+// stereo channel, recorded outputs; and their kernels on their own: the lag
+// search, the spreading weights and the crossfade level correction against
+// hand-worked values. Runs at blocks of 1, 7 and 64.
 #include "mp_sdk_common.h"
 #include "pitch_kernels.h"
 #include "signal_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -319,8 +321,7 @@ TEST(PitchShifter2, LevelCorrectionLeavesMatchingHalvesAlone)
 namespace
 {
 // The pitch: held, then stepping into the middle of half frames, then
-// swept, then held again (a step or sweep makes a prediction of the rates
-// still to come wrong).
+// swept, then held again.
 float movingPitch(int64_t t)
 {
     if (t < 6000)
@@ -331,26 +332,42 @@ float movingPitch(int64_t t)
         return 0.08f * static_cast<float>(std::sin(6.283185307179586 * static_cast<double>(t) / 3000.0));
     return -0.02f;
 }
+
+// For frames of n: a square wave between -0.08 and 0.08 that rises at 11/16
+// of one half frame and falls there in the next, after the sum of the half
+// frame's ratios is foreseen (at 5/8): the frames placed for it land with
+// their tops up to 0.37 half frames past their starts, or as far further
+// back.
+float lateMoves(int64_t n, int64_t t)
+{
+    const int64_t half = n / 2;
+    const bool late = t % half >= half * 11 / 16;
+    const bool even = (t / half) % 2 == 0;
+    return late == even ? 0.08f : -0.08f;
+}
 } // namespace
 
 // Half frames of 256 samples (N = 512 at 48 kHz): at blocks of 2048 most lag
 // searches run whole where their half frame starts; at blocks of 1, 7 and 64
-// each is done ahead over the calls before it, its predictions made and
-// dropped as the pitch moves. The same lags, so the same samples.
+// each is done ahead over the calls before it, and frames whose tops lie
+// past their starts are made as their input comes. The same lags and the
+// same frames, so the same samples.
 TEST(PitchShifter2, SearchDoneAheadChoosesAsTheWholeSearch)
 {
+    const qwtest::Signal pitches[] = {movingPitch, [](int64_t t) { return lateMoves(512, t); }};
     for (const Shifter& s : {kMono, kStereo})
         for (int extras : {0, 1})
-            qwtest::sameAtBlocks(
-                [&](int block) {
-                    SignalRun run(s.id, 48000.0f, block);
-                    run.set("Frame Size", 9).set("Anti-Alias", extras).set("Level Correction", extras);
-                    run.stream("Pitch", movingPitch);
-                    for (size_t k = 0; k < s.ins.size(); ++k)
-                        run.stream(s.ins[k], qwtest::noise(int(20 + k), 0.5));
-                    return run.run(24000);
-                },
-                {2048, 1, 7, 64});
+            for (const auto& pitch : pitches)
+                qwtest::sameAtBlocks(
+                    [&](int block) {
+                        SignalRun run(s.id, 48000.0f, block);
+                        run.set("Frame Size", 9).set("Anti-Alias", extras).set("Level Correction", extras);
+                        run.stream("Pitch", pitch);
+                        for (size_t k = 0; k < s.ins.size(); ++k)
+                            run.stream(s.ins[k], qwtest::noise(int(20 + k), 0.5));
+                        return run.run(24000);
+                    },
+                    {2048, 1, 7, 64});
 }
 
 namespace
@@ -373,9 +390,55 @@ uint64_t hashOf(const Recording& r, const std::vector<std::string>& outs)
     return h;
 }
 
-// The pitch for a frame of n: held (the first half of each next frame made
-// ahead comes true), stepped late in a half frame and early in another (made
-// ahead for ratios that did not come), swept, then held.
+// One recorded run: a rate, a frame exponent (frames of n) and, by
+// anti-aliasing + 2 x level correction, the hash of the mono and the stereo
+// shifter's outputs over 6n samples (noise in, blocks of 37).
+struct Recorded
+{
+    float rate;
+    int exponent;
+    int64_t n;
+    uint64_t mono[4], stereo[4];
+};
+
+void expectRecorded(const Recorded& c, const std::function<float(int64_t n, int64_t t)>& pitch, const char* what)
+{
+    for (const Shifter& s : {kMono, kStereo})
+        for (int options = 0; options < 4; ++options)
+        {
+            SignalRun run(s.id, c.rate, 37);
+            run.set("Frame Size", c.exponent).set("Anti-Alias", options & 1).set("Level Correction", options >> 1);
+            const int64_t n = c.n;
+            run.stream("Pitch", [n, &pitch](int64_t t) { return pitch(n, t); });
+            for (size_t k = 0; k < s.ins.size(); ++k)
+                run.stream(s.ins[k], qwtest::noise(uint32_t(40 + k), 0.5));
+            const uint64_t h = hashOf(run.run(6 * n), s.outs);
+            const uint64_t expected = (s.id == kMono.id ? c.mono : c.stereo)[options];
+            EXPECT_EQ(h, expected) << what << ", " << gmpi_sdk::toUtf8(s.id) << " at " << c.rate << ", N = " << c.n
+                                   << ", anti-alias " << (options & 1) << ", level correction " << (options >> 1)
+                                   << std::hex << ": 0x" << h;
+        }
+}
+
+// Held at 0.05; or stepping only before 5/8 of a half frame (to -0.06 at
+// 3/10 of the fourth, to 0.09 at 11/20 of the sixth), so the sum of each
+// half frame's ratios comes out as foreseen.
+float heldPitch(int64_t, int64_t)
+{
+    return 0.05f;
+}
+float earlyStepPitch(int64_t n, int64_t t)
+{
+    const int64_t half = n / 2;
+    if (t < 3 * half + 3 * half / 10)
+        return 0.05f;
+    if (t < 5 * half + 11 * half / 20)
+        return -0.06f;
+    return 0.09f;
+}
+
+// The pitch for a frame of n: held, stepped late in a half frame and early
+// in another, swept, then held.
 float pitchFor(int64_t n, int64_t t)
 {
     const int64_t half = n / 2;
@@ -389,53 +452,258 @@ float pitchFor(int64_t n, int64_t t)
 }
 } // namespace
 
-// The output of the shifters as they were when every frame was made whole at
-// its half frame's start (hashes recorded from that code): made entry by
-// entry over the half frame now, with the first half made ahead where level
-// correction needs it whole, the samples are the same to the bit, with and
-// without anti-aliasing and level correction, at frames of 2048 to 16384.
-TEST(PitchShifter2, FramesMadeOverTheHalfFrameGiveTheSameSamples)
+// While the sum of each half frame's ratios comes out as foreseen, the
+// samples are those of the shifters that made every frame whole at its half
+// frame's start and searched with the ratios as they came (hashes recorded
+// from that code): made entry by entry over the half frame, with the first
+// half made ahead where level correction needs it whole, the samples are the
+// same to the bit, with and without anti-aliasing and level correction, at
+// frames of 512 to 16384.
+TEST(PitchShifter2, HeldPitchGivesTheSamplesOfFramesMadeWholeAtTheStart)
+{
+    const Recorded held[] = {
+        {48000.0f,
+         11,
+         2048,
+         {0xc9c4a048d8545144ull, 0xd1739d9d9198e4c3ull, 0x1bb0070f9e6b9db7ull, 0x8684db65e3939859ull},
+         {0x14a37914f71ab191ull, 0x93ab48c0c69dd5fcull, 0x437ccff36d81c6b8ull, 0xc0890cdfb51ec7f5ull}},
+        {192000.0f,
+         10,
+         4096,
+         {0xf827b6759a535abfull, 0x3e3f5a9e151ea12full, 0x8dd714053da6563bull, 0xbbc177fadb396bcull},
+         {0x93372678dd7b3e5full, 0x489ff8c408e027faull, 0x5e00cfa3e8b4d14dull, 0xe30bfeca6c876969ull}},
+        {96000.0f,
+         13,
+         16384,
+         {0x628f4ca035ade58full, 0xedf3a87bd1298090ull, 0x323bd55b7e4703a6ull, 0x352a015d6c930f71ull},
+         {0x93495c9cd73aa85full, 0xc6211cd9455321abull, 0x3753013192e88a43ull, 0x81bafd4d92545c23ull}},
+        {44100.0f,
+         9,
+         512,
+         {0x13fb0f1dfab7d0aaull, 0xe914bcdd014659f0ull, 0x8ec7856e6152030eull, 0x4681b1baf4edce93ull},
+         {0xf5a6014aad84c8d3ull, 0x5cdcd7a0f4e14c24ull, 0x533d55fb629faabdull, 0x52e73953ed51c331ull}},
+    };
+    for (const Recorded& c : held)
+        expectRecorded(c, heldPitch, "held");
+    const Recorded early[] = {
+        {48000.0f,
+         11,
+         2048,
+         {0xf3f4ffcaf934aeb1ull, 0x3364ddcbf41e1688ull, 0x11d080de59e4e5a7ull, 0x18bba0781a723d0eull},
+         {0x86f9855fd0ee6e8eull, 0x283415ce9fe55d79ull, 0x94bb214342c4a190ull, 0xafca2b2d17dddd7bull}},
+        {192000.0f,
+         10,
+         4096,
+         {0xc5ccf0003efecae1ull, 0xd4452c5a23be1eeull, 0x5d3f06994a36ddb3ull, 0xac274527df1cfad0ull},
+         {0x73335b0deb47f646ull, 0xd75bd8a1700e6b01ull, 0xf27acc68e354f32bull, 0x74fbcabf9efd7871ull}},
+        {44100.0f,
+         9,
+         512,
+         {0x756f523b3bf066f3ull, 0x92eeccd765c15d62ull, 0x626bdd8f27614c0bull, 0xfee597490d9fc4a2ull},
+         {0x2784b688c7a67deull, 0xcc7ff10653e45797ull, 0x68557524fd97b36dull, 0xa57ee5b8dd740dbaull}},
+    };
+    for (const Recorded& c : early)
+        expectRecorded(c, earlyStepPitch, "stepping early in half frames");
+}
+
+// The samples while the pitch moves after the sum of a half frame's ratios
+// is foreseen (searched and placed for the foreseen sum; hashes recorded from
+// this code): stepped late in a half frame and early in another, swept; and
+// rising and falling late in every half frame, so that frames land with
+// their tops past their starts.
+TEST(PitchShifter2, MovingPitchGivesTheRecordedSamples)
+{
+    const Recorded moving[] = {
+        {48000.0f,
+         11,
+         2048,
+         {0xfc57858b8456753eull, 0x7926b3f2e00e0463ull, 0x144ca30fa97c87aeull, 0xa43a0845a705d543ull},
+         {0x3fd8d42521134fa2ull, 0xb372a9ffff3b149dull, 0x349e0c59123f017dull, 0x14567db109d70c91ull}},
+        {192000.0f,
+         10,
+         4096,
+         {0xf3585c50d45d34d8ull, 0xc066d121fdf3f999ull, 0x472d1e9c5bcc5459ull, 0xce3c772d77ed59c4ull},
+         {0xc90adc760ddc9b21ull, 0x7020f94b2351a887ull, 0x262283f6d7dbdff0ull, 0x12f9970f0ac2214aull}},
+    };
+    for (const Recorded& c : moving)
+        expectRecorded(c, pitchFor, "stepped and swept");
+    const Recorded late[] = {
+        {48000.0f,
+         11,
+         2048,
+         {0x25c0fbf425532343ull, 0xe07390aeab8d05ull, 0xbfa055c6d43bda27ull, 0x9c1232ecd9849d07ull},
+         {0xa884577e867dc7b7ull, 0x2341462be7cca3bcull, 0xc5eb3d7f7da942d5ull, 0x1c4897eb43419889ull}},
+        {192000.0f,
+         10,
+         4096,
+         {0xb2c80f722267ecc0ull, 0xa8c90715d24b024bull, 0xf6832621b2431478ull, 0xefdb7d0300496322ull},
+         {0xae2cfd429a909097ull, 0x51bc577432dbd439ull, 0xe6205d40b25162fbull, 0xfc80fc45d237ba41ull}},
+    };
+    for (const Recorded& c : late)
+        expectRecorded(c, lateMoves, "moving late");
+}
+
+namespace
+{
+// --- the pitch heard while it moves ---
+
+// How the pitch input moves, for frames of n at a rate: stepping every 90 ms
+// through four values; a slow sine (0.3 Hz) and a fast one (5 Hz); the
+// square wave of lateMoves.
+enum Motion
+{
+    kStepped,
+    kSlowSine,
+    kFastSine,
+    kLate
+};
+const char* const kMotionNames[] = {"stepped", "slow sine", "fast sine", "moving late"};
+
+float motionPitch(int motion, int64_t n, float rate, int64_t t)
+{
+    const double seconds = double(t) / rate;
+    switch (motion)
+    {
+    case kStepped:
+    {
+        static const float steps[] = {0.03f, -0.04f, 0.06f, 0.0f};
+        return steps[static_cast<int64_t>(seconds / 0.09) % 4];
+    }
+    case kSlowSine:
+        return 0.02f + 0.03f * static_cast<float>(std::sin(6.283185307179586 * 0.3 * seconds));
+    case kFastSine:
+        return 0.02f + 0.02f * static_cast<float>(std::sin(6.283185307179586 * 5.0 * seconds));
+    default:
+        return lateMoves(n, t);
+    }
+}
+
+// The ratio a pitch sample asks for: 2^(10 x sample), one octave at most.
+double ratioOf(float pitch)
+{
+    return std::exp2(std::min(std::max(10.0 * double(pitch), -1.0), 1.0));
+}
+
+// A voiced sound: a fundamental at f0 with its second and third harmonics
+// (0.3 and 0.15 of it), which leave it two zero crossings a cycle.
+qwtest::Signal voiced(double f0, double rate)
+{
+    return [f0, rate](int64_t t) {
+        const double phi = 6.283185307179586 * f0 * double(t) / rate;
+        return static_cast<float>(0.4 * (std::sin(phi) + 0.3 * std::sin(2 * phi) + 0.15 * std::sin(3 * phi)));
+    };
+}
+
+// The rising zero crossings of y in [from, to), each at its linearly
+// interpolated time; one counts only after y went below -0.05 since the last.
+std::vector<double> risingCrossings(const std::vector<float>& y, int64_t from, int64_t to)
+{
+    std::vector<double> at;
+    bool armed = false;
+    for (int64_t t = from + 1; t < to; ++t)
+    {
+        const float a = y[size_t(t - 1)], b = y[size_t(t)];
+        if (a < -0.05f)
+            armed = true;
+        if (armed && a < 0.0f && b >= 0.0f)
+        {
+            at.push_back(double(t - 1) + double(a) / double(a - b));
+            armed = false;
+        }
+    }
+    return at;
+}
+
+struct Heard
+{
+    double pitch = 0; // the largest |heard / asked - 1| of any frame
+    double step = 0;  // the largest sample-to-sample step over the largest the asked pitch gives
+};
+
+// The shifter at `rate` with frames of n, the voiced sound at 220 Hz in, the
+// pitch moving by `motion`, over `seconds`: frame by frame (windows of n,
+// every n/2 from 3n on), the frequency heard (cycles between the first and
+// the last rising crossing, over the time between them) against the one
+// asked for (220 Hz times the mean ratio over that time of the pitch N - 1
+// samples earlier: the output between t and t + 1 reads the input at the
+// ratio of sample t + 1 - N), and the largest step between neighbouring
+// samples against the largest step of the input times the window's largest
+// ratio.
+Heard heardWhileMoving(const Shifter& s, float rate, int exponent, int64_t n, int options, int motion, double seconds)
+{
+    const double f0 = 220.0;
+    const int64_t length = int64_t(seconds * rate);
+    SignalRun run(s.id, rate, 64);
+    run.set("Frame Size", exponent).set("Anti-Alias", options & 1).set("Level Correction", options >> 1);
+    const auto pitch = [motion, n, rate](int64_t t) { return motionPitch(motion, n, rate, t); };
+    run.stream("Pitch", pitch);
+    const qwtest::Signal in = voiced(f0, rate);
+    for (const auto& name : s.ins)
+        run.stream(name, in);
+    const Recording r = run.run(length);
+    double inStep = 0;
+    for (int64_t t = 1; t < int64_t(rate); ++t)
+        inStep = std::max(inStep, std::fabs(double(in(t)) - in(t - 1)));
+    std::vector<double> ratio(size_t(length), 1.0); // ratio[t]: read between t and t + 1
+    for (int64_t t = n - 1; t < length; ++t)
+        ratio[size_t(t)] = ratioOf(pitch(t + 1 - n));
+    Heard h;
+    for (const auto& out : s.outs)
+    {
+        const auto& y = r.out(out);
+        for (int64_t from = 3 * n; from + n <= length; from += n / 2)
+        {
+            const std::vector<double> at = risingCrossings(y, from, from + n);
+            if (at.size() < 3)
+            {
+                ADD_FAILURE() << "too few cycles at " << from;
+                continue;
+            }
+            double asked = 0; // cycles between the first and the last crossing
+            const double a = at.front(), b = at.back();
+            for (int64_t t = int64_t(std::floor(a)); t <= int64_t(std::floor(b)); ++t)
+                asked += f0 / rate * ratio[size_t(t)] * (std::min(b, double(t + 1)) - std::max(a, double(t)));
+            h.pitch = std::max(h.pitch, std::fabs(double(at.size() - 1) / asked - 1.0));
+            double step = 0, most = 0;
+            for (int64_t t = from + 1; t < from + n; ++t)
+            {
+                step = std::max(step, std::fabs(double(y[size_t(t)]) - y[size_t(t - 1)]));
+                most = std::max(most, ratio[size_t(t - 1)]);
+            }
+            h.step = std::max(h.step, step / (inStep * most));
+        }
+    }
+    return h;
+}
+} // namespace
+
+// The pitch heard frame by frame on a voiced sound while the pitch moves is
+// the one asked for within 0.15 % (0.023 % at most where the search took the
+// ratios as they came), and no sample-to-sample step is larger than the
+// input's at the pitch asked for by more than there (where level correction
+// lifts a crossfade: 2.02 % at most).
+TEST(PitchShifter2, PitchHeardWhileItMoves)
 {
     struct Case
     {
         float rate;
         int exponent;
         int64_t n;
-        uint64_t mono[4], stereo[4]; // by anti-aliasing + 2 x level correction
+        double seconds;
     };
-    const Case cases[] = {
-        {48000.0f,
-         11,
-         2048,
-         {0xad376afde32587b8ull, 0xaa20c136c0ee96c6ull, 0x6c509af8b8364775ull, 0x637bc354f7387799ull},
-         {0xcdf62e30efaf033aull, 0xeb29e95b1543b845ull, 0xba51290d2018efceull, 0xdfd2ddc8b5a9a355ull}},
-        {192000.0f,
-         10,
-         4096,
-         {0xee3c5c5ac8a67f6full, 0xd4dc8731cee3544ull, 0x92f5c17439130edull, 0xbdc65f2ebcb93fe5ull},
-         {0x57eb24b84ce452fdull, 0x41555e6bd3cf605cull, 0xb4b7b782d9dc8b8eull, 0xc80be24e053a891cull}},
-        {96000.0f,
-         13,
-         16384,
-         {0x272a2d70e4242b7cull, 0x522a76f28b09ed5eull, 0xcb43f0f3f7dd1d5dull, 0x994254453e6bc6f2ull},
-         {0xf03be2656c8668cdull, 0xe8facca68d47e3ull, 0xebe8f454d53bd2bull, 0x4f85b875aab39c63ull}},
-    };
+    const Case cases[] = {{48000.0f, 11, 2048, 2.0}, {192000.0f, 11, 8192, 1.0}};
     for (const Case& c : cases)
         for (const Shifter& s : {kMono, kStereo})
-            for (int options = 0; options < 4; ++options)
-            {
-                SignalRun run(s.id, c.rate, 37);
-                run.set("Frame Size", c.exponent).set("Anti-Alias", options & 1).set("Level Correction", options >> 1);
-                const int64_t n = c.n;
-                run.stream("Pitch", [n](int64_t t) { return pitchFor(n, t); });
-                for (size_t k = 0; k < s.ins.size(); ++k)
-                    run.stream(s.ins[k], qwtest::noise(uint32_t(40 + k), 0.5));
-                const uint64_t h = hashOf(run.run(6 * n), s.outs);
-                const uint64_t expected = (s.id == kMono.id ? c.mono : c.stereo)[options];
-                EXPECT_EQ(h, expected) << gmpi_sdk::toUtf8(s.id) << " at " << c.rate << ", N = " << c.n
-                                       << ", anti-alias " << (options & 1) << ", level correction " << (options >> 1)
-                                       << std::hex << ": 0x" << h;
-            }
+            for (int options : {0, 3})
+                for (int motion : {kStepped, kSlowSine, kFastSine, kLate})
+                {
+                    const Heard h = heardWhileMoving(s, c.rate, c.exponent, c.n, options, motion, c.seconds);
+                    const std::string what = gmpi_sdk::toUtf8(s.id) + " at " + std::to_string(int(c.rate)) +
+                                             ", N = " + std::to_string(c.n) + ", options " + std::to_string(options) +
+                                             ", " + kMotionNames[motion];
+                    EXPECT_LE(h.pitch, 0.0015) << what;
+                    EXPECT_LE(h.step, 1.021) << what;
+                }
 }
 
 // Audio near the float limit: the cubic reads (whose terms overflow a float
