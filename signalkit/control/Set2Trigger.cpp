@@ -31,8 +31,8 @@ public:
     {
         if (qw::control::fires(in_, firstUpdate_, ignoreInitial_))
             start();
-        else if (level_.isUpdated() && remaining_ > 0)
-            out_.setStreaming(false); // the rest of the pulse at the new level: the host takes it here
+        else if (level_.isUpdated())
+            qw::pulseLevelChanged(out_, remaining_);
     }
 
     void onMidiMessage(int, const unsigned char*, int) override { start(); }
