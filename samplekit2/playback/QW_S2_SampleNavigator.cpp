@@ -122,7 +122,7 @@ private:
     AudioOutPin output_;
 
     float last_ = 0.0f; // the position of the previous output sample
-    float held_ = 0.0f;  // the static output, read where it was reported
+    float held_ = 0.0f; // the static output, read where it was reported
     bool holding_ = false;
 };
 

@@ -202,7 +202,8 @@ TEST(GUIAudioTrigger, ALevelChangedDuringAPulseIsReportedWhereItStarts)
     {
         const auto o = sameAtEveryBlock([at](int block) {
             return audioRun(
-                block, [at](DspRun& r) { r.set("Level", 3.0, 0).set("Length", 300, 0).message(M).set("Level", 2.0, at); },
+                block,
+                [at](DspRun& r) { r.set("Level", 3.0, 0).set("Length", 300, 0).message(M).set("Level", 2.0, at); },
                 3000);
         });
         std::vector<float> expected = audioPulses(3000, 0.3f, {{M, M + 300}});

@@ -1115,7 +1115,8 @@ TEST(SampleNavigator, AHeldPositionKeepsItsValueThroughAModeOrReaderChange)
                 EXPECT_EQ(other(written), 2500) << where << ": written";
                 EXPECT_EQ(other(seen), 2500) << where << ": seen";
                 const double p = k.mode == 1 ? 63.0 : 21.875;
-                const double after = k.reader == 0 ? frames[static_cast<size_t>(p)] : convolve(k.reader, frames, p, 1.0, false);
+                const double after =
+                    k.reader == 0 ? frames[static_cast<size_t>(p)] : convolve(k.reader, frames, p, 1.0, false);
                 EXPECT_NEAR(seen[2500], after, 2e-6) << where;
                 EXPECT_EQ(seen[2999], seen[2500]) << where;
                 EXPECT_EQ(lastReport(r, "Output"), std::make_pair(int64_t{2500}, false)) << where;

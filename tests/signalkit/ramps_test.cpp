@@ -121,11 +121,12 @@ TEST(RampGen, ResetWhileStoppedShowsTheStart)
 
 TEST(RampGen, AStoppedRampHoldsItsLevelWhileTheLevelsChange)
 {
-    // 100 V a second at 44.1 kHz: run at 0, stopped at 1000, one level
-    // changed at 2000 while stopped (and, at small blocks, asleep), run again
-    // at 3000. Until then every sample, written or seen through the static
-    // report, is the level of the stop; the change decides only where the
-    // ramp resumes: clamp(running value, start, end).
+    // 100 V a second at 44.1 kHz: run from 100 to 1100, one level changed at
+    // 2000 while stopped (and, at small blocks, asleep), run again at 3000.
+    // Until then every sample from the stop on, written or seen through the
+    // static report, is the level of the stop; the change decides only where
+    // the ramp resumes: clamp(running value, start, end), or the start in
+    // mode 1.
     constexpr float fs = 44100.0f;
     const float step = 0.1f * 100.0f / fs;
     float c1000 = 0.0f; // the running value after 1000 samples, summed as the ramp sums it
@@ -145,6 +146,7 @@ TEST(RampGen, AStoppedRampHoldsItsLevelWhileTheLevelsChange)
         {"the end lowered under the held level", 0, 0, 10, "End", 2, c1000, 0.2f},
         {"the start raised over the held level", 0, 0, 10, "Start", 5, c1000, 0.5f},
         {"the end raised over a ramp held at it", 0, 0, 1, "End", 10, 0.1f, c1000},
+        {"the end lowered under a falling ramp held at it", 1, 3, 1, "End", 0, 0.1f, 0.3f},
         {"the start moved after a return to it", 2, 1, 10, "Start", 3, 0.1f, 0.3f},
     };
     for (const Case& k : cases)
@@ -152,13 +154,13 @@ TEST(RampGen, AStoppedRampHoldsItsLevelWhileTheLevelsChange)
             [&](int block) {
                 SignalRun run(L"QW_RampGen", fs, block);
                 run.set("Restart Mode", k.mode).set("Start", k.start).set("End", k.end).set("Rate", 100);
-                run.set("Run", 1).set("Run", 0, 1000).set(k.pin, k.to, 2000).set("Run", 1, 3000);
+                run.set("Run", 1, 100).set("Run", 0, 1100).set(k.pin, k.to, 2000).set("Run", 1, 3000);
                 const Recording r = run.run(3500);
                 const std::string where = std::string(k.what) + ", blocks of " + std::to_string(block);
                 const auto& written = r.out("Output");
                 const auto seen = r.seen("Output");
                 const auto other = [&](const std::vector<float>& y) {
-                    return std::find_if(y.begin() + 1000, y.begin() + 3000, [&](float v) { return v != k.held; }) -
+                    return std::find_if(y.begin() + 1100, y.begin() + 3000, [&](float v) { return v != k.held; }) -
                            y.begin();
                 };
                 EXPECT_EQ(other(seen), 3000) << where << ": seen";
@@ -169,7 +171,9 @@ TEST(RampGen, AStoppedRampHoldsItsLevelWhileTheLevelsChange)
                     if (s.time > 0)
                         reports.push_back(s);
                 const int out = r.pins.at("Output");
-                EXPECT_EQ(reports, (std::vector<StreamingChange>{{1000, out, false}, {3000, out, true}})) << where;
+                EXPECT_EQ(reports,
+                          (std::vector<StreamingChange>{{100, out, true}, {1100, out, false}, {3000, out, true}}))
+                    << where;
                 return r;
             },
             {1, 64, 4096});
