@@ -1,6 +1,7 @@
 // An audio pulse of one level that a processing module writes span by span:
-// the samples left of the pulse at the level, then zeros. Where the pulse
-// ends the output is reported static and the module is let sleep.
+// the samples left of the pulse at the level, then zeros. The output is
+// reported static where the pulse starts (the module's part), where its level
+// changes and where it ends; there the module is let sleep.
 #pragma once
 
 #include "mp_sdk_audio.h"
@@ -31,5 +32,13 @@ inline void writePulse(MpBase2& module, AudioOutPin& out, int32_t& remaining, fl
     }
     std::fill(y + r, y + sampleFrames, 0.0f);
     remaining = 0;
+}
+
+// A new level while `remaining` samples of the pulse are left: they are
+// written at it, so the host is told from this position on.
+inline void pulseLevelChanged(AudioOutPin& out, int32_t remaining)
+{
+    if (remaining > 0)
+        out.setStreaming(false);
 }
 } // namespace qw

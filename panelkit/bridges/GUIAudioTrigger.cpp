@@ -1,6 +1,7 @@
 // A trigger in the user interface becomes an audio pulse of N samples at a
 // tenth of the level, starting with the first block after the trigger
-// message; the output is reported static outside the pulse.
+// message. The output is never reported streaming: it is reported static at
+// the pulse's start and end, and where the level changes during it.
 #include "bridges.h"
 #include "qw_pulse.h"
 
@@ -27,6 +28,12 @@ public:
     }
 
     void onGraphStart() override { out_.setStreaming(false); }
+
+    void onSetPins() override
+    {
+        if (level_.isUpdated())
+            qw::pulseLevelChanged(out_, remaining_);
+    }
 
     void subProcess(int sampleFrames)
     {

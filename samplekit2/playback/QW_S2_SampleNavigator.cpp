@@ -4,7 +4,10 @@
 // (0.1 = one frame), held inside the sample. Kernel readers stretch by how far
 // the position moved since the previous sample, at most 16 frames while the
 // position streams and 1 while it is held, so a jump of a held position reads
-// the new place sharply.
+// the new place sharply. While the position is held the output is static: the
+// value read where that was reported holds until the next report (a new held
+// position, a new sample); a new mode or reader between them is not reported,
+// so it waits for the next report too.
 #include "Sample2Pins.h"
 #include "mp_sdk_audio.h"
 #include "qw_finite.h"
@@ -36,14 +39,20 @@ public:
     {
         // A new sample under a held position: one more block, then sleep.
         if (sample_.changed() && !position_.isStreaming())
-            output_.setStreaming(false);
+            report(false);
         if (position_.isUpdated())
-            output_.setStreaming(position_.isStreaming());
+            report(position_.isStreaming());
         if (interpolation_.isUpdated())
             selectReader();
     }
 
 private:
+    void report(bool streaming)
+    {
+        output_.setStreaming(streaming);
+        holding_ = false;
+    }
+
     void selectReader()
     {
         qw::resamp::withReader(interpolation_, [this](auto reader) {
@@ -54,6 +63,22 @@ private:
     template <class R> void subProcessRead(int n)
     {
         float* out = output_.getBuffer() + blockPosition_;
+        if (output_.isStreaming())
+        {
+            read<R>(out, n);
+            return;
+        }
+        if (!holding_)
+        {
+            read<R>(out, 1);
+            held_ = out[0];
+            holding_ = true;
+        }
+        std::fill_n(out, n, held_);
+    }
+
+    template <class R> void read(float* out, int n)
+    {
         const int count = sample_.count();
         const float* x = sample_.frames();
         if (count <= 0 || !x)
@@ -97,6 +122,8 @@ private:
     AudioOutPin output_;
 
     float last_ = 0.0f; // the position of the previous output sample
+    float held_ = 0.0f; // the static output, read where it was reported
+    bool holding_ = false;
 };
 
 namespace

@@ -1,5 +1,7 @@
 // An audio pulse of a set level and length whenever a watched input is set or a
-// MIDI message arrives; the output is reported static outside the pulse.
+// MIDI message arrives. The output is never reported streaming: it is reported
+// static at every step of its level (the pulse's start and end, and a new
+// level during the pulse).
 #include "qw_pulse.h"
 #include "set_trigger.h"
 
@@ -29,6 +31,8 @@ public:
     {
         if (qw::control::fires(in_, firstUpdate_, ignoreInitial_))
             start();
+        else if (level_.isUpdated())
+            qw::pulseLevelChanged(out_, remaining_);
     }
 
     void onMidiMessage(int, const unsigned char*, int) override { start(); }

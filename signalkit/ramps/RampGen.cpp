@@ -3,7 +3,9 @@
 // and holds at the end. The running value goes on past the end (only the
 // output is held), so a later change of the levels or a reset decides where
 // the ramp resumes. Restart modes: 1 restarts at the start when run turns
-// on, 2 returns to the start when run turns off.
+// on, 2 returns to the start when run turns off. While stopped the output
+// holds the level it had where it was last reported static; a change of the
+// levels then waits for the next run.
 #include "mp_sdk_audio.h"
 #include "qw_finite.h"
 
@@ -26,7 +28,7 @@ public:
     }
 
     // In place of the first updates: the output starts as a constant.
-    void onGraphStart() override { pinOutput_.setStreaming(false); }
+    void onGraphStart() override { reportStatic(); }
 
     void onSetPins() override
     {
@@ -45,13 +47,16 @@ public:
             const int mode = pinMode_.getValue();
             if ((pinRun_.getValue() && mode == 1) || (!pinRun_.getValue() && mode == 2))
                 current_ = s_;
-            pinOutput_.setStreaming(pinRun_.getValue());
+            if (pinRun_.getValue())
+                pinOutput_.setStreaming(true);
+            else
+                reportStatic();
         }
         if (pinReset_.isUpdated() && pinReset_.getValue())
         {
             current_ = s_;
             if (!pinOutput_.isStreaming())
-                pinOutput_.setStreaming(false); // the host takes the new level
+                reportStatic(); // the host takes the new level
         }
     }
 
@@ -61,7 +66,12 @@ public:
         const float lo = std::min(e_, s_), hi = std::max(e_, s_);
         if (!pinOutput_.isStreaming())
         {
-            std::fill_n(out, n, std::clamp(current_, lo, hi));
+            if (takeLevel_)
+            {
+                held_ = std::clamp(current_, lo, hi);
+                takeLevel_ = false;
+            }
+            std::fill_n(out, n, held_);
             return;
         }
         float c = current_;
@@ -75,6 +85,14 @@ public:
     }
 
 private:
+    // The output is static from here on at the level written at this sample:
+    // the one a host that trusts the report takes.
+    void reportStatic()
+    {
+        pinOutput_.setStreaming(false);
+        takeLevel_ = true;
+    }
+
     // Not a number counts as 0, an infinity as the largest float.
     static float level(float v) { return qw::finite::clampOrZero(v, -FLT_MAX, FLT_MAX); }
 
@@ -87,6 +105,8 @@ private:
     AudioOutPin pinOutput_;
 
     float e_ = 0.0f, s_ = 0.0f, step_ = 0.0f, current_ = 0.0f;
+    float held_ = 0.0f;     // the output while stopped
+    bool takeLevel_ = true; // held_ is taken at the next static sample
 };
 
 namespace

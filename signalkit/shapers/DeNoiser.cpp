@@ -1,5 +1,8 @@
 // Noise-floor remover: moves both half-waves towards zero by the threshold
-// level, so everything below it becomes silence.
+// level, so everything below it becomes silence. The output is reported only
+// when the input's streaming state changes, so under a static input a new
+// threshold waits for the input's next change: the output keeps the value it
+// was reported with.
 #include "qw_fm.h"
 #include "shapers.h"
 
@@ -20,10 +23,12 @@ public:
         {
             // 10^(dB/20); a threshold that is not a number removes nothing.
             const float db = pinThreshold_;
-            threshold_ = db == db ? qw::fm::exp2Acc(std::clamp(db * 0.1660964f, -127.0f, 128.0f)) : 0.0f;
+            next_ = db == db ? qw::fm::exp2Acc(std::clamp(db * 0.1660964f, -127.0f, 128.0f)) : 0.0f;
         }
         if (pinIn_.isUpdated())
             pinOut_.setStreaming(pinIn_.isStreaming());
+        if (pinIn_.isUpdated() || pinIn_.isStreaming())
+            threshold_ = next_;
     }
 
     void subProcess(int sampleFrames)
@@ -42,7 +47,8 @@ private:
     AudioInPin pinIn_;
     FloatInPin pinThreshold_;
     AudioOutPin pinOut_;
-    float threshold_ = 0.0f;
+    float threshold_ = 0.0f; // in use
+    float next_ = 0.0f;      // from the pin
 };
 
 namespace

@@ -193,6 +193,29 @@ TEST(GUIAudioTrigger, ALengthChangeKeepsThePulseAndAMessageRestartsIt)
     EXPECT_EQ(restarted.seen, audioPulses(3 * M, 0.3f, {{M, 2 * M + 2000}}));
 }
 
+TEST(GUIAudioTrigger, ALevelChangedDuringAPulseIsReportedWhereItStarts)
+{
+    // 300 samples at 3 V from M; 2 V from `at`. Inside the pulse the new
+    // level is reported static at its sample, so a reader takes it there;
+    // outside it changes nothing.
+    for (int64_t at : {M + 100, M + 299, M + 300, M - 10})
+    {
+        const auto o = sameAtEveryBlock([at](int block) {
+            return audioRun(
+                block,
+                [at](DspRun& r) { r.set("Level", 3.0, 0).set("Length", 300, 0).message(M).set("Level", 2.0, at); },
+                3000);
+        });
+        std::vector<float> expected = audioPulses(3000, 0.3f, {{M, M + 300}});
+        std::fill(expected.begin() + std::clamp(at, M, M + 300), expected.begin() + M + 300, 0.2f);
+        EXPECT_EQ(o.seen, expected) << "at " << at;
+        std::vector<Report> reports{{0, false}, {M, false}, {M + 300, false}};
+        if (at > M && at < M + 300)
+            reports.insert(reports.begin() + 2, {at, false});
+        EXPECT_EQ(o.reports, reports) << "at " << at;
+    }
+}
+
 TEST(GUIAudioTrigger, SleepsAfterEveryPulse)
 {
     for (int block : kBlocks)

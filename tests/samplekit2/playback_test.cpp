@@ -1073,6 +1073,58 @@ TEST(SampleNavigator, LosingTheSampleUnderAHeldPositionSilencesAtThatSample)
                 {1, 64, 4096});
 }
 
+TEST(SampleNavigator, AHeldPositionKeepsItsValueThroughAModeOrReaderChange)
+{
+    // Held at 2.0625 V (frame 20.625) and read linearly; at 1500 the mode or
+    // the reader changes, which is not reported: the value read at the
+    // position's report holds, written and seen, at any block size. A new
+    // held position at 2500 (2.1875 V, frame 21.875) is reported and read the
+    // new way (w = 1: a held position's increment is capped at 1).
+    const auto frames = noiseFrames(64, 7);
+    struct Case
+    {
+        const char* pin;
+        int to;
+        int mode, reader; // from 1500 on
+    };
+    const Case cases[] = {
+        {"Position Mode", 1, 1, 1},
+        {"Interpolation", 2, 0, 2},
+        {"Interpolation", 4, 0, 4},
+        {"Interpolation", 0, 0, 0},
+    };
+    const double before = convolve(1, frames, 20.625, 1.0, false);
+    for (const Case& k : cases)
+        qwtest::sameAtBlocks(
+            [&](int block) {
+                const auto r = runNavigator(
+                    frames, 0, 1,
+                    [&](qwtest::SignalRun& run) {
+                        run.constant("Position", 2.0625f).set(k.pin, k.to, 1500).constant("Position", 2.1875f, 2500);
+                    },
+                    3000, block);
+                const std::string where =
+                    std::string(k.pin) + " " + std::to_string(k.to) + ", blocks of " + std::to_string(block);
+                const auto& written = r.out("Output");
+                const auto seen = r.seen("Output");
+                EXPECT_NEAR(written[0], before, 1e-6) << where;
+                const auto other = [&](const std::vector<float>& y) {
+                    return std::find_if(y.begin(), y.begin() + 2500, [&](float v) { return v != written[0]; }) -
+                           y.begin();
+                };
+                EXPECT_EQ(other(written), 2500) << where << ": written";
+                EXPECT_EQ(other(seen), 2500) << where << ": seen";
+                const double p = k.mode == 1 ? 63.0 : 21.875;
+                const double after =
+                    k.reader == 0 ? frames[static_cast<size_t>(p)] : convolve(k.reader, frames, p, 1.0, false);
+                EXPECT_NEAR(seen[2500], after, 2e-6) << where;
+                EXPECT_EQ(seen[2999], seen[2500]) << where;
+                EXPECT_EQ(lastReport(r, "Output"), std::make_pair(int64_t{2500}, false)) << where;
+                return r;
+            },
+            {1, 64, 4096});
+}
+
 // ===========================================================================
 // Trying it from the command line
 

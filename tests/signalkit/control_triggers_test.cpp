@@ -40,6 +40,49 @@ TEST(Set2Trigger, PulseOfTheLengthAtTheSetSample)
     EXPECT_EQ(reported, (std::vector<int64_t>{10, 13}));
 }
 
+TEST(Set2Trigger, ANewLevelDuringThePulseIsTakenFromItsSample)
+{
+    // A pulse of 100 samples at 5 V from sample 10 (to 109); the level
+    // becomes 2 V at `at`. Each sample of the pulse is the level in force at
+    // it, both as written and as a host that trusts the static reports reads
+    // it, which needs a report at the change.
+    struct Case
+    {
+        const char* what;
+        int64_t at;
+    };
+    const Case cases[] = {
+        {"mid-pulse", 50},
+        {"on the pulse's last sample", 109},
+        {"after the pulse", 110},
+        {"after the pulse, in its block", 130},
+    };
+    for (const Case& k : cases)
+        sameAtBlocks(
+            [&](int block) {
+                SignalRun run(L"QW_Set2Trigger", 48000.0f, block);
+                run.set("Ignore Initial", 1).set("Level", 5).set("Length", 100).set("Int", 4, 10);
+                run.set("Level", 2, k.at);
+                const Recording r = run.run(300);
+                const std::string where = std::string(k.what) + ", blocks of " + std::to_string(block);
+                const auto seen = r.seen("Trigger");
+                const auto& written = r.out("Trigger");
+                for (int64_t t = 0; t < 300; ++t)
+                {
+                    const float expected = t < 10 || t >= 110 ? 0.0f : t < k.at ? 0.5f : 0.2f;
+                    const size_t i = static_cast<size_t>(t);
+                    if (seen[i] != expected || written[i] != expected)
+                    {
+                        ADD_FAILURE() << where << " at " << t << ": seen " << seen[i] << ", written " << written[i]
+                                      << ", not " << expected;
+                        break;
+                    }
+                }
+                return r;
+            },
+            {1, 64, 4096});
+}
+
 TEST(Set2Trigger, IgnoredStartValuesThenChangesAndMidiFire)
 {
     for (bool ignore : {true, false})

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
 {
 using qwtest::Recording;
 using qwtest::SignalRun;
+using qwtest::StreamingChange;
 
 // Steps of `step` in float from `from` towards `to`, each stopping at `to`,
 // until `to` is reached.
@@ -115,6 +117,66 @@ TEST(RampGen, ResetWhileStoppedShowsTheStart)
     EXPECT_GT(y[1500], 0.5f);
     EXPECT_EQ(y[2000], 0.3f);
     EXPECT_EQ(y[2999], 0.3f);
+}
+
+TEST(RampGen, AStoppedRampHoldsItsLevelWhileTheLevelsChange)
+{
+    // 100 V a second at 44.1 kHz: run from 100 to 1100, one level changed at
+    // 2000 while stopped (and, at small blocks, asleep), run again at 3000.
+    // Until then every sample from the stop on, written or seen through the
+    // static report, is the level of the stop; the change decides only where
+    // the ramp resumes: clamp(running value, start, end), or the start in
+    // mode 1.
+    constexpr float fs = 44100.0f;
+    const float step = 0.1f * 100.0f / fs;
+    float c1000 = 0.0f; // the running value after 1000 samples, summed as the ramp sums it
+    for (int k = 0; k < 1000; ++k)
+        c1000 += step;
+    ASSERT_NEAR(c1000, 0.2268, 1e-4);
+    struct Case
+    {
+        const char* what;
+        int mode;
+        double start, end; // volts
+        const char* pin;   // changed at 2000
+        double to;
+        float held, resumed;
+    };
+    const Case cases[] = {
+        {"the end lowered under the held level", 0, 0, 10, "End", 2, c1000, 0.2f},
+        {"the start raised over the held level", 0, 0, 10, "Start", 5, c1000, 0.5f},
+        {"the end raised over a ramp held at it", 0, 0, 1, "End", 10, 0.1f, c1000},
+        {"the end lowered under a falling ramp held at it", 1, 3, 1, "End", 0, 0.1f, 0.3f},
+        {"the start moved after a return to it", 2, 1, 10, "Start", 3, 0.1f, 0.3f},
+    };
+    for (const Case& k : cases)
+        qwtest::sameAtBlocks(
+            [&](int block) {
+                SignalRun run(L"QW_RampGen", fs, block);
+                run.set("Restart Mode", k.mode).set("Start", k.start).set("End", k.end).set("Rate", 100);
+                run.set("Run", 1, 100).set("Run", 0, 1100).set(k.pin, k.to, 2000).set("Run", 1, 3000);
+                const Recording r = run.run(3500);
+                const std::string where = std::string(k.what) + ", blocks of " + std::to_string(block);
+                const auto& written = r.out("Output");
+                const auto seen = r.seen("Output");
+                const auto other = [&](const std::vector<float>& y) {
+                    return std::find_if(y.begin() + 1100, y.begin() + 3000, [&](float v) { return v != k.held; }) -
+                           y.begin();
+                };
+                EXPECT_EQ(other(seen), 3000) << where << ": seen";
+                EXPECT_EQ(other(written), 3000) << where << ": written";
+                EXPECT_EQ(written[3000], k.resumed) << where;
+                std::vector<StreamingChange> reports;
+                for (const auto& s : r.reports)
+                    if (s.time > 0)
+                        reports.push_back(s);
+                const int out = r.pins.at("Output");
+                EXPECT_EQ(reports,
+                          (std::vector<StreamingChange>{{100, out, true}, {1100, out, false}, {3000, out, true}}))
+                    << where;
+                return r;
+            },
+            {1, 64, 4096});
 }
 
 // --- glides ---

@@ -1,13 +1,16 @@
 // Wave shapers through the built bundle: harmonics of the Chebyshev outputs,
 // a table of transfer points worked out from each shaper's formula, the
-// crusher's hold and quantiser, the freezer's edges, and hostile values.
+// crusher's hold and quantiser, the freezer's edges, the noise-floor remover's
+// threshold over a static input, and hostile values.
 #include "audio_fixture.h"
+#include "signal_run.h"
 
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -222,6 +225,55 @@ struct FreezeCase
     int polarity;
     int previous;
 };
+
+TEST(DeNoiser, ANewThresholdOverAStaticInputWaitsForTheInputsNextChange)
+{
+    // The input at 0.15 with the threshold at -20 dB (0.1); at 1500 it becomes
+    // -40 dB (0.01), and at 2500 the input 0.3. The output is reported only
+    // on the input's changes: over a static input the value it was reported
+    // with holds, written and seen, at any block size, and the new threshold
+    // counts from the next change; over a streaming input it counts at once.
+    struct Case
+    {
+        const char* what;
+        bool streams;
+        float until2500, from2500; // 0.15 - T and 0.3 - T
+    };
+    const float t20 = 0.1f, t40 = 0.01f; // 10^(dB / 20)
+    const Case cases[] = {
+        {"static", false, 0.15f - t20, 0.3f - t40},
+        {"streaming", true, 0.15f - t40, 0.3f - t40},
+    };
+    for (const Case& k : cases)
+        qwtest::sameAtBlocks(
+            [&](int block) {
+                qwtest::SignalRun run(L"QW_DeNoiser", 44100.0f, block);
+                run.set("Threshold dB", -20).set("Threshold dB", -40, 1500);
+                if (k.streams)
+                    run.stream("Input", [](int64_t t) { return t < 2500 ? 0.15f : 0.3f; });
+                else
+                    run.constant("Input", 0.15f).constant("Input", 0.3f, 2500);
+                const qwtest::Recording r = run.run(3000);
+                const std::string where = std::string(k.what) + ", blocks of " + std::to_string(block);
+                const auto& written = r.out("Output");
+                const auto seen = r.seen("Output");
+                EXPECT_NEAR(written[0], 0.05, 1e-6) << where;
+                EXPECT_NEAR(written[1500], k.until2500, 1e-6) << where;
+                EXPECT_NEAR(written[2500], k.from2500, 1e-6) << where;
+                for (size_t t = 0; t < 3000; ++t)
+                {
+                    const size_t from = t < 1500 ? 0 : t < 2500 ? 1500 : 2500;
+                    if (written[t] != written[from] || seen[t] != written[from])
+                    {
+                        ADD_FAILURE() << where << " at " << t << ": written " << written[t] << ", seen " << seen[t]
+                                      << ", not " << written[from];
+                        break;
+                    }
+                }
+                return r;
+            },
+            {1, 64, 4096});
+}
 
 TEST(Freezer, HoldsBetweenTheEdges)
 {
