@@ -70,11 +70,11 @@ TEST_F(CommandLine, PinsPrintsEachPinAsTheDescriptionGivesIt)
 {
     struct Case
     {
-        std::string id, printed;
+        std::string bundle, id, printed;
     };
-    // From tests/testkit/testkit.meta.
+    // From tests/testkit/testkit.meta and signalkit/filters/filters.meta.
     const Case cases[] = {
-        {"QW_TestProbe",
+        {kTestkit, "QW_TestProbe",
          "QW_TestProbe, processing half (subtype 0): 15 pin(s)\n"
          "   0  in   audio  Signal     default 0\n"
          "   1  in   float  Value      default 1\n"
@@ -91,11 +91,11 @@ TEST_F(CommandLine, PinsPrintsEachPinAsTheDescriptionGivesIt)
          "  12  out  bool   Flag Out\n"
          "  13  out  blob   Blob Out\n"
          "  14  out  int    Count Out\n"},
-        {"QW_TestPins",
+        {kTestkit, "QW_TestPins",
          "QW_TestPins, processing half (subtype 0): 2 pin(s)\n"
          "  0  out  int    Sum\n"
          "  1  in   int    Term  default 0; auto-duplicating (Term 1, Term 2, ...)\n"},
-        {"QW_TestPair",
+        {kTestkit, "QW_TestPair",
          "QW_TestPair, processing half (subtype 0): 4 pin(s)\n"
          "  0  in   float  Gain    default 0.5; parameter\n"
          "  1  in   audio  Signal  default 0\n"
@@ -109,11 +109,21 @@ TEST_F(CommandLine, PinsPrintsEachPinAsTheDescriptionGivesIt)
          "  3  in   int    Send       default 0\n"
          "  4  out  float  Peak Seen\n"
          "  5  out  int    Reply\n"},
-        {"QW_TestDrawnPlain", "QW_TestDrawnPlain, user-interface half (subtype 2): 0 pin(s)\n"},
+        {kTestkit, "QW_TestDrawnPlain", "QW_TestDrawnPlain, user-interface half (subtype 2): 0 pin(s)\n"},
+        {kSignalkit, "QW_Biquad2",
+         "QW_Biquad2, processing half (subtype 0): 7 pin(s)\n"
+         "  0  in   float  Reset        default 0; range 0 to 1\n"
+         "  1  in   enum   Filter Type  default 0 (Low Pass); items 0 Low Pass, 1 High Pass, 2 Band Pass, 3 Band "
+         "Reject\n"
+         "  2  in   audio  Signal       default 0\n"
+         "  3  in   audio  Cutoff       default 100\n"
+         "  4  in   float  Q            default 0.707\n"
+         "  5  in   int    Sections     default 1\n"
+         "  6  out  audio  Output\n"},
     };
     for (const Case& c : cases)
     {
-        const Result r = qwhost({"pins", kTestkit, c.id});
+        const Result r = qwhost({"pins", c.bundle, c.id});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, c.printed);
     }
@@ -232,9 +242,12 @@ TEST_F(CommandLine, AWrongPinNameListsTheModulesPins)
 
 TEST_F(CommandLine, UnknownModulesAndHalvesAreCommandLineFaults)
 {
-    // A bundle without the description beside it.
-    const std::string bare = file("bare.so");
+    // A bundle without the description beside it, and one whose description
+    // leaves out a module it registers.
+    const std::string bare = file("bare.so"), partial = file("partial.so");
     fs::copy_file(kTestkit, bare);
+    fs::copy_file(kTestkit, partial);
+    std::ofstream(file("partial.meta")) << "module QW_TestHalve 0\npin in audio \"Signal\"\npin out audio \"Output\"\n";
     const std::string png = file("x.png");
     expectRows({
         {{"run", kTestkit, "QW_NoSuchModule"}, kUsage, "has no module QW_NoSuchModule; 'qwhost list " + kTestkit},
@@ -253,6 +266,13 @@ TEST_F(CommandLine, UnknownModulesAndHalvesAreCommandLineFaults)
          "bundle '" + bare + "' has no module description: '" + file("bare.meta") + "' is not beside it"},
         {{"ui", bare, "QW_TestDrawn", "--steps", "Label=x"}, kFailed, "has no module description"},
         {{"pins", bare, "QW_TestProbe"}, kFailed, "has no module description"},
+        {{"run", partial, "QW_TestProbe"},
+         kFailed,
+         "bundle '" + partial +
+             "' registers QW_TestProbe as a processing "
+             "module, but '" +
+             file("partial.meta") + "' does not describe it"},
+        {{"pins", partial, "QW_TestPair"}, kFailed, "registers QW_TestPair as a processing module"},
         {{"list", file("none.so")}, kFailed, "cannot load bundle"},
     });
     EXPECT_FALSE(fs::exists(png));
@@ -296,10 +316,10 @@ TEST_F(CommandLine, ASampleFileNamesItsRealFault)
     {
         std::ofstream(file("text.wav")) << "not a wav";
     }
-    const std::string channels = "'" + stereo + "' has 2 channel(s) (from 0 to 1); it has no channel 5";
+    const std::string channels = "'" + stereo + "' has 2 channel(s) (from 0 to 1); it has no channel ";
     expectRows({
-        {{"ui", kSamplekit2, "QW_S2_FadeOutSample", "--steps", "Sample=" + stereo + ":5"}, kFailed, channels},
-        {{"run", kSamplekit2, "QW_S2_SampleSaverDSP", "--sample", "Channel=" + stereo + ":5"}, kFailed, channels},
+        {{"ui", kSamplekit2, "QW_S2_FadeOutSample", "--steps", "Sample=" + stereo + ":5"}, kFailed, channels + "5"},
+        {{"run", kSamplekit2, "QW_S2_SampleSaverDSP", "--sample", "Channel=" + stereo + ":2"}, kFailed, channels + "2"},
         {{"ui", kSamplekit2, "QW_S2_FadeOutSample", "--steps", "Sample=" + file("text.wav")},
          kFailed,
          "'" + file("text.wav") + "' is not a WAV file this host reads"},
