@@ -701,7 +701,12 @@ int32_t Processor::resolveFilename(const wchar_t* shortName, int32_t maxChars, w
 {
     if (!out || maxChars < 1)
         return gmpi::MP_FAIL;
-    const std::wstring full = gmpi_sdk::fromUtf8(world_.resolve(gmpi_sdk::toUtf8(shortName ? shortName : L"")));
+    alloc::Pause pause;
+    const std::string name = gmpi_sdk::toUtf8(shortName ? shortName : L"");
+    const std::string path = world_.resolve(name);
+    if (world_.record)
+        resolvedFiles.emplace_back(name, path);
+    const std::wstring full = gmpi_sdk::fromUtf8(path);
     const size_t n = std::min(full.size(), static_cast<size_t>(maxChars - 1));
     std::copy_n(full.c_str(), n, out);
     out[n] = L'\0';
@@ -719,7 +724,10 @@ int32_t Processor::resolveFilename(const char* fileName, gmpi::IString* out)
 {
     if (!out)
         return gmpi::MP_FAIL;
+    alloc::Pause pause;
     const std::string full = world_.resolve(fileName ? fileName : "");
+    if (world_.record)
+        resolvedFiles.emplace_back(fileName ? fileName : "", full);
     out->setData(full.data(), static_cast<int32_t>(full.size()));
     return gmpi::MP_OK;
 }

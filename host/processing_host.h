@@ -139,6 +139,7 @@ public:
     std::vector<int64_t> sleepRequests; // block index of each sleep call
     std::vector<int32_t> latencyReports;
     std::vector<MessageToGui> messages;
+    std::vector<std::pair<std::string, std::string>> resolvedFiles; // name asked, path answered
     // Counts of the calls above, kept whether or not the host records them.
     int64_t updateCount = 0;
     int64_t streamingReportCount = 0;

@@ -419,7 +419,10 @@ int32_t GuiModule::resolveFilename(const wchar_t* shortName, int32_t maxChars, w
 {
     if (!out || maxChars < 1)
         return gmpi::MP_FAIL;
-    const std::wstring full = gmpi_sdk::fromUtf8(world_.resolve(gmpi_sdk::toUtf8(shortName ? shortName : L"")));
+    const std::string name = gmpi_sdk::toUtf8(shortName ? shortName : L"");
+    const std::string path = world_.resolve(name);
+    resolvedFiles.emplace_back(name, path);
+    const std::wstring full = gmpi_sdk::fromUtf8(path);
     const size_t n = std::min(full.size(), static_cast<size_t>(maxChars - 1));
     std::copy_n(full.c_str(), n, out);
     out[n] = L'\0';

@@ -141,6 +141,7 @@ public:
     std::vector<GuiValue> transmits;
     std::vector<MessageToAudio> messagesToAudio;
     std::vector<std::pair<std::string, std::string>> registeredResources; // name, type
+    std::vector<std::pair<std::string, std::string>> resolvedFiles;       // name asked, path answered
     // Called after a transmit is recorded and its echo handled (patch cords).
     std::function<void(const GuiValue&)> onTransmit;
     std::function<void(int id, int size, const void* data)> onMessageToAudio;

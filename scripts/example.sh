@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The main job: builds the bundles and the command-line host (Release), lists
-# what each bundle registers, and runs a low-pass filter over a generated
-# sine sweep into build-example/lowpass.wav.
+# The main job: installs the Debian packages the build needs when they are
+# missing (with sudo when not root), builds the bundles and the command-line
+# host (Release) into build/, lists what each bundle registers, then runs the
+# examples of README.md from the top folder, as written: every command of its
+# sh blocks, in order. The first example writes the WAV file that later ones
+# read; all of them write into build/examples/.
+#
+# environment: QW_JOBS  parallel build jobs (default: the number of cores)
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${QW_EXAMPLE_BUILD_DIR:-$root/build-example}"
+cd "$root"
 jobs="${QW_JOBS:-$(nproc)}"
 
 missing=()
@@ -19,18 +24,30 @@ if [ "${#missing[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target qwhost panelkit signalkit shapekit samplekit2 samplekit
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQW_BUILD_TESTS=OFF >/dev/null
+cmake --build build -j "$jobs" --target qwhost panelkit signalkit shapekit samplekit2 samplekit
 
-qwhost="$build/tools/qwhost"
 for b in panelkit signalkit shapekit samplekit2 samplekit; do
     echo "== $b"
-    "$qwhost" list "$build/bundles/$b.so"
+    build/tools/qwhost list "build/bundles/$b.so"
 done
 
-if "$qwhost" list "$build/bundles/signalkit.so" | grep -qx '  QW_Biquad2'; then
-    echo "== low-pass at 1 kHz over a two-second sweep"
-    "$qwhost" run "$build/bundles/signalkit.so" QW_Biquad2 --pin "Cutoff=100" --pin "Sections=2" --seconds 2 \
-        --out "$build/lowpass.wav"
-    echo "written: $build/lowpass.wav"
-fi
+# The commands of README.md's sh blocks, one a line, a line ending in '\'
+# joined with the next.
+readme_commands() {
+    awk '/^```sh[[:space:]]*$/ { inside = 1; next }
+         /^```/ { inside = 0; next }
+         inside && NF {
+             command = command $0
+             if (sub(/\\$/, "", command))
+                 next
+             print command
+             command = ""
+         }' README.md
+}
+
+mkdir -p build/examples
+while IFS= read -r command; do
+    echo "== \$ $command"
+    bash -c "$command" </dev/null
+done < <(readme_commands)

@@ -6,6 +6,10 @@
 
 #include "usage_error.h"
 
+#include "file_checks.h"
+#include "module_lookup.h"
+#include "pin_values.h"
+
 #include "bundle.h"
 #include "dialogs.h"
 #include "drawing/drawn_view.h"
@@ -38,8 +42,9 @@ const char* const kDrawUsage =
     "pointer script and draws it into a PNG file of W x H pixels:\n"
     "  --size WxH           the module's size in pixels, 1 to 16384 each way.\n"
     "  --out FILE.png       where the drawing goes (32-bit with alpha).\n"
-    "  --pin NAME=VALUE     a pin's value (pins named as in the metadata); on a blob\n"
-    "                       pin a value starting with '(' is a shape text, e.g.\n"
+    "  --pin NAME=VALUE     a pin's value (pins named as in the metadata, see 'qwhost\n"
+    "                       pins'); an enumeration takes an item's name or value; on\n"
+    "                       a blob pin a value starting with '(' is a shape text, e.g.\n"
     "                       \"(-5,-5)(0,5)(5,-5)\", sent as that shape's blob.\n"
     "  --sample PIN=FILE.wav[:CHANNEL]  a sample for the blob pin PIN: channel\n"
     "                       CHANNEL (from 0; default 0) of the file. A pin that\n"
@@ -465,9 +470,12 @@ int drawCommand(const std::vector<std::string>& args)
     };
     if (!o.skin.empty() && !isFolder(o.skin))
         throw Error("draw: --skin '" + o.skin + "' is not a folder");
+    if (const std::string why = whyNotWritable(o.out); !why.empty())
+        throw Error("draw: cannot write '" + o.out + "': " + why);
     // Without the test skin (a moved tree) relative names resolve here.
     const std::string skin = !o.skin.empty() ? o.skin : isFolder(QW_DEFAULT_SKIN_DIR) ? QW_DEFAULT_SKIN_DIR : ".";
     auto bundle = qwhost::Bundle::load(o.bundle);
+    describedModule(*bundle, o.id, gmpi::MP_SUB_TYPE_GUI2, "draw");
     // The interface half alone, or (with --run) paired with its processing half.
     qwhost::Patch patch;
     qwhost::GuiHost& host = patch.gui;
@@ -478,39 +486,31 @@ int drawCommand(const std::vector<std::string>& args)
     // Loaders of the --sample files: they own the frames the module is given.
     std::vector<std::unique_ptr<qwhost::GuiModule>> loaders;
     std::unique_ptr<qwhost::DrawnView> drawn;
+    // A file the processing half or the interface half could not find or write.
+    bool fileFailed = false;
     if (o.run.empty())
         drawn = std::make_unique<qwhost::DrawnView>(desk, bundle, gmpi_sdk::fromUtf8(o.id));
     else
     {
         PatchTarget target(patch);
-        runModule(o.run, target);
+        fileFailed = runModule(o.run, target) != 0;
         drawn = std::make_unique<qwhost::DrawnView>(desk, *target.gui());
     }
     qwhost::DrawnView& view = *drawn;
     qwhost::GuiModule& m = view.module();
+    FileWatch files(o.id);
 
     for (auto& [name, value] : o.pins)
     {
-        int pin;
-        try
-        {
-            pin = m.pin(name);
-        }
-        catch (const Error&)
-        {
-            throw UsageError("draw: module " + o.id + " has no pin named '" + name + "'");
-        }
+        const int pin = findPin(m, name);
+        if (pin < 0)
+            throw UsageError("draw: module " + o.id + " has no pin named '" + name + "' (" + pinList(pinNames(m)) +
+                             ")");
+        std::vector<uint8_t> bytes;
         std::string why;
-        // As qwhost run: a shape text on a blob pin goes as the shape's blob.
-        if (m.pinInfo(pin).datatype == gmpi::MP_BLOB && looksLikeShape(value))
-        {
-            std::vector<uint8_t> bytes;
-            if (!shapeBlob(value, bytes, why))
-                throw UsageError("draw: pin '" + name + "': '" + value + "' is not a shape text: " + why);
-            m.setBlob(pin, bytes);
-        }
-        else if (!m.setFromText(pin, value, why))
+        if (!typedValue(m.pinInfo(pin), value, bytes, why))
             throw UsageError("draw: pin '" + name + "': " + why);
+        m.set(pin, bytes.data(), static_cast<int>(bytes.size()));
     }
     for (auto& [name, sample] : o.samples)
     {
@@ -519,7 +519,8 @@ int drawCommand(const std::vector<std::string>& args)
             if (m.pinInfo(i).name == name)
                 pin = i;
         if (pin < 0 || m.pinInfo(pin).datatype != gmpi::MP_BLOB)
-            throw UsageError("draw: --sample: module " + o.id + " has no blob pin named '" + name + "'");
+            throw UsageError("draw: --sample: module " + o.id + " has no blob pin named '" + name + "' (" +
+                             pinList(pinNames(m)) + ")");
         const std::string what = "draw: --sample " + name;
         m.setBlob(pin, m.pinInfo(pin).has("descriptor")
                            ? loadSampleInterface(bundle, o.bundle, host, sample, loaders, what)
@@ -596,14 +597,18 @@ int drawCommand(const std::vector<std::string>& args)
     }
 
     qwhost::drawing::Bitmap& bitmap = view.render(o.width, o.height);
+    files.look(m);
     printSent(m, shown);
     std::printf("# %zu redraw request(s), %d re-measure request(s)%s\n", gh.redraws.size(), gh.measureRequests,
                 gh.captured() ? "; the module still holds the pointer capture" : "");
     if (!dialogs.pending().empty())
         std::printf("# %zu widget(s) left open without an answer\n", dialogs.pending().size());
     if (!bitmap.writePng(o.out))
-        throw Error("draw: cannot write '" + o.out + "'");
+    {
+        const std::string why = whyNotWritable(o.out);
+        throw Error("draw: cannot write '" + o.out + "': " + (why.empty() ? "the PNG encoder failed" : why));
+    }
     std::printf("# wrote %s: %dx%d pixels\n", o.out.c_str(), o.width, o.height);
-    return 0;
+    return fileFailed || files.failed() ? kFailureExitCode : 0;
 }
 } // namespace qwtool

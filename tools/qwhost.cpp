@@ -3,6 +3,7 @@
 #include "bundle.h"
 #include "draw_command.h"
 #include "mp_sdk_common.h"
+#include "pins_command.h"
 #include "run_command.h"
 #include "ui_command.h"
 #include "usage_error.h"
@@ -16,22 +17,37 @@ namespace
 {
 const char* kUsage =
     "usage: qwhost COMMAND ...\n"
-    "  qwhost list BUNDLE     the module identifiers a bundle registers, by subtype\n"
-    "  qwhost run BUNDLE ID [--in FILE.wav] [--out FILE.wav] [--pin NAME=VALUE ...]\n"
-    "             [--rate HZ] [--block N] [--seconds S]\n"
-    "                         runs one processing module over a WAV file (without --in:\n"
-    "                         a logarithmic sine sweep 20 Hz - 20 kHz at -6 dBFS), writes\n"
-    "                         its audio outputs as WAV and prints its other outputs;\n"
-    "                         'qwhost run --help' tells more\n"
+    "  qwhost list BUNDLE      the module identifiers a bundle registers, by subtype\n"
+    "  qwhost pins BUNDLE ID   each pin of module ID: direction, type, name, default,\n"
+    "                          range, an enumeration's items (as the .meta beside the\n"
+    "                          bundle describes them)\n"
+    "  qwhost run BUNDLE ID [--in FILE.wav] [--out FILE.wav] [--pin NAME=VALUE[@S] ...]\n"
+    "             [--midi NAME=HEX@S ...] [--sample PIN=FILE.wav[:CHANNEL] ...]\n"
+    "             [--rate HZ] [--block N] [--seconds S] [--dup N]\n"
+    "                          runs one processing module over a WAV file, writes its\n"
+    "                          audio outputs as WAV and prints its other outputs;\n"
+    "                          without --in its first audio input gets a\n"
+    "                          logarithmic sine sweep 20 Hz - 20 kHz at -6 dBFS\n"
     "  qwhost draw BUNDLE ID --size WxH --out FILE.png [--pin NAME=VALUE ...]\n"
-    "             [--pointer SCRIPT | --pointer-file FILE]\n"
-    "                         draws one user-interface module into a PNG file, after\n"
-    "                         pointer input (press, move, release); 'qwhost draw --help'\n"
-    "                         tells more\n"
-    "  qwhost ui BUNDLE ID [--echo inside|none] [--answer ANSWER ...] --steps STEPS\n"
-    "                         gives one user-interface module (invisible ones too) pin\n"
-    "                         values step by step and prints every value it sends;\n"
-    "                         'qwhost ui --help' tells more\n";
+    "             [--sample PIN=FILE.wav[:CHANNEL] ...]\n"
+    "             [--pointer SCRIPT | --pointer-file FILE] [--answer ANSWER ...]\n"
+    "             [--skin DIR] [--run S [--in FILE.wav] [--rate HZ] [--block N]\n"
+    "             [--dup N] [--midi NAME=HEX@S ...] [--dsp-pin NAME=VALUE[@S] ...]]\n"
+    "                          draws one user-interface module into a PNG file, after\n"
+    "                          pointer input (press, move, release) and, with --run,\n"
+    "                          after its processing half ran for S seconds\n"
+    "  qwhost ui BUNDLE ID [--echo inside|later|none] [--dup N] [--answer ANSWER ...]\n"
+    "             [--save PIN=FILE.wav ...] [--clock manual|real] --steps STEPS\n"
+    "                          gives one user-interface module (invisible ones too) pin\n"
+    "                          values step by step and prints every value it sends\n"
+    "  qwhost COMMAND --help   tells more of a command\n"
+    "Exit codes: 0 done, 1 a file, bundle or module failed, 2 the command line is at\n"
+    "fault.\n";
+
+const char* kListUsage =
+    "usage: qwhost list BUNDLE\n"
+    "Prints the module identifiers BUNDLE registers, by subtype (processing,\n"
+    "user interface). 'qwhost pins BUNDLE ID' prints the pins of one of them.\n";
 
 using qwtool::UsageError;
 
@@ -50,8 +66,13 @@ const char* subtypeTitle(int subtype)
 
 int list(const std::vector<std::string>& args)
 {
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+    {
+        std::fputs(kListUsage, stdout);
+        return 0;
+    }
     if (args.size() != 1)
-        throw UsageError(std::string("list takes exactly one bundle path\n") + kUsage);
+        throw UsageError(std::string("list takes exactly one bundle path\n") + kListUsage);
     auto bundle = qwhost::Bundle::load(args[0]);
     int shown = -1;
     for (auto& r : bundle->registrations())
@@ -83,6 +104,8 @@ int main(int argc, char** argv)
     {
         if (command == "list")
             return list(args);
+        if (command == "pins")
+            return qwtool::pinsCommand(args);
         if (command == "run")
             return qwtool::runCommand(args);
         if (command == "draw")

@@ -10,6 +10,10 @@
 #include "usage_error.h"
 #include "wav_stream.h"
 
+#include "file_checks.h"
+#include "module_lookup.h"
+#include "pin_values.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -31,13 +35,16 @@ const char* const kRunUsage =
     "Runs the processing module ID of BUNDLE (described in the .meta beside it):\n"
     "  --in FILE.wav    audio inputs read the file's channels, one each in pin order;\n"
     "                   inputs beyond the file's channels keep their default value.\n"
-    "                   Without --in every audio input gets a logarithmic sine sweep\n"
-    "                   from 20 Hz to 20 kHz (at most 0.45 x the rate) at -6 dBFS\n"
-    "                   over the whole run.\n"
+    "                   Without --in the run reads a one-channel logarithmic sine\n"
+    "                   sweep from 20 Hz to 20 kHz (at most 0.45 x the rate) at\n"
+    "                   -6 dBFS over the whole run: the first audio input gets it,\n"
+    "                   the others keep their default value.\n"
     "  --out FILE.wav   the audio outputs, one channel each in pin order, as 32-bit\n"
     "                   float WAV.\n"
     "  --pin NAME=VALUE an input pin's value from the start (pins named as in the\n"
-    "                   metadata; an audio input given a value is held at it).\n"
+    "                   metadata, see 'qwhost pins'; an audio input given a value is\n"
+    "                   held at it and takes nothing from --in or the sweep; an\n"
+    "                   enumeration takes an item's name or value).\n"
     "                   Other inputs take their defaults. A value for a blob pin\n"
     "                   that starts with '(' is a shape text, e.g.\n"
     "                   \"(-5,-5)(0,5)(5,-5)\", sent as that shape's blob (a text that\n"
@@ -294,20 +301,14 @@ std::string hexBytes(const std::vector<uint8_t>& d, size_t most)
     return s;
 }
 
-// A pin by name: a plain name is the first pin of that name; "NAME K" is copy K
-// (from 1) of the auto-duplicating pin NAME. Throws Error when there is none.
-int findPin(const qwhost::Processor& p, const std::string& name)
+// A pin the command line names; throws UsageError listing the module's pins when there is none.
+int namedPin(const qwhost::Processor& p, const std::string& id, const std::string& name, const std::string& what)
 {
-    std::map<std::string, int> copies;
-    for (int id = 0; id < p.pinCount(); ++id)
-    {
-        const qwhost::PinInfo& info = p.pinInfo(id);
-        if (info.name == name)
-            return id;
-        if (info.autoDuplicate && info.name + " " + std::to_string(++copies[info.name]) == name)
-            return id;
-    }
-    throw Error("no pin named '" + name + "'");
+    const int pin = findPin(p, name);
+    if (pin < 0)
+        throw UsageError("run: " + what + "module " + id + " has no pin named '" + name + "' (" + pinList(pinNames(p)) +
+                         ")");
+    return pin;
 }
 
 std::string describe(const qwhost::PinUpdate& u, const qwhost::PinInfo* pin)
@@ -430,24 +431,74 @@ int runCommand(const std::vector<std::string>& args)
     return runModule(args, target);
 }
 
-int runModule(const std::vector<std::string>& args, RunTarget& target)
+namespace
 {
-    const Options o = parse(args);
-
-    // The input is read block by block as the run goes.
-    qw::WavReader input;
-    if (!o.in.empty())
+// What feeds the module's audio inputs: the channels of the --in file, read
+// block by block as the run goes, or the sweep as one channel.
+class AudioSource
+{
+public:
+    explicit AudioSource(const Options& o) : path_(o.in)
     {
-        if (!isFile(o.in))
-            throw Error("run: cannot open input file '" + o.in + "'");
-        if (!input.open(gmpi_sdk::fromUtf8(o.in)))
-            throw Error("run: '" + o.in + "' is not a WAV file this host reads");
-        if (!o.hasRate && (input.sampleRate < 1 || input.sampleRate > kMaxRate))
-            throw Error("run: '" + o.in + "' has a rate of " + std::to_string(input.sampleRate) +
+        if (path_.empty())
+            return;
+        if (!isFile(path_))
+            throw Error("run: cannot open input file '" + path_ + "'");
+        if (!file_.open(gmpi_sdk::fromUtf8(path_)))
+            throw Error("run: '" + path_ + "' is not a WAV file this host reads");
+        if (!o.hasRate && (file_.sampleRate < 1 || file_.sampleRate > kMaxRate))
+            throw Error("run: '" + path_ + "' has a rate of " + std::to_string(file_.sampleRate) +
                         " Hz; this host runs 1 to " + std::to_string(kMaxRate) + " Hz (give --rate)");
     }
-    const long rate = o.hasRate ? o.rate : (!o.in.empty() ? input.sampleRate : 44100);
-    const double seconds = o.hasSeconds ? o.seconds : (!o.in.empty() ? double(input.frames) / rate : 1.0);
+
+    bool fromFile() const { return !path_.empty(); }
+    // Rate and seconds of the input, when it has its own.
+    long rate() const { return fromFile() ? file_.sampleRate : 44100; }
+    double seconds(long rate) const { return fromFile() ? double(file_.frames) / rate : 1.0; }
+    // Channels it gives (a file without frames has none to read).
+    int channels() const { return !fromFile() ? 1 : file_.frames > 0 ? file_.channels : 0; }
+    std::string name() const { return fromFile() ? "'" + path_ + "'" : "the sweep"; }
+
+    // The sweep runs from its lowest to its highest frequency over the run.
+    void start(long rate, int64_t frames) { sweep_ = std::make_unique<Sweep>(static_cast<double>(rate), frames); }
+    // The next n frames from frame `done` on: channel k into out[k] (null:
+    // not read); past the end of a file, silence.
+    void read(const std::vector<float*>& out, int n, int64_t done)
+    {
+        if (!fromFile())
+        {
+            if (float* y = out.empty() ? nullptr : out[0])
+                for (int i = 0; i < n; ++i)
+                    y[i] = sweep_->at(done + i);
+            return;
+        }
+        if (out.empty())
+            return;
+        const int got = file_.read(out.data(), n);
+        if (got < 0)
+            throw Error("run: cannot read input file '" + path_ + "': it ends before its stated length");
+        for (float* y : out)
+            if (y)
+                std::fill(y + got, y + n, 0.0f);
+    }
+
+private:
+    std::string path_;
+    qw::WavReader file_;
+    std::unique_ptr<Sweep> sweep_;
+};
+
+// How long the run is and at what rate.
+struct Timing
+{
+    long rate;
+    int64_t frames;
+};
+
+Timing timing(const Options& o, const AudioSource& source)
+{
+    const long rate = o.hasRate ? o.rate : source.rate();
+    const double seconds = o.hasSeconds ? o.seconds : source.seconds(rate);
     const double exactFrames = std::round(seconds * static_cast<double>(rate));
     if (exactFrames < 1.0 || exactFrames > 2147483647.0)
     {
@@ -456,208 +507,191 @@ int runModule(const std::vector<std::string>& args, RunTarget& target)
                       rate, exactFrames);
         throw UsageError(what);
     }
-    const int64_t frames = static_cast<int64_t>(exactFrames);
+    return {rate, static_cast<int64_t>(exactFrames)};
+}
 
-    auto bundle = qwhost::Bundle::load(o.bundle);
-    qwhost::ProcessingHost& host = target.host();
-    host.sampleRate = static_cast<float>(rate);
-    host.blockSize = static_cast<int>(o.block);
-    host.autoDuplicateCount = static_cast<int>(o.dup);
-    qwhost::Processor* p = &target.create(bundle, gmpi_sdk::fromUtf8(o.id));
+// A value for a pin at a sample of the run.
+struct Later
+{
+    int pin;
+    std::vector<uint8_t> bytes;
+    int64_t time;
+};
 
-    // Given values, checked against the pins before anything runs. Values
-    // from the start go in `given`; timed ones wait in `later`.
-    std::map<int, std::vector<uint8_t>> given;
-    struct Later
+// The command line's values checked against the module's pins, and its audio
+// pins: what the run gives the module and what it takes from it.
+struct Feed
+{
+    std::map<int, std::vector<uint8_t>> given; // from the start
+    std::vector<Later> later;                  // timed, in time order
+    std::vector<int> fed;                      // audio inputs without a value, in pin order
+    std::vector<int> outputs;                  // audio outputs, in pin order
+    // The loaders of the --sample files: they own the frames the descriptors point to.
+    std::vector<std::unique_ptr<qwhost::Processor>> loaders;
+};
+
+// The bytes of a --pin or --midi value for its pin.
+std::vector<uint8_t> valueBytes(const Options& o, const qwhost::Processor& p, int pin, const GivenValue& g)
+{
+    const qwhost::PinInfo& info = p.pinInfo(pin);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (g.midi)
     {
-        int pin;
-        std::vector<uint8_t> bytes;
-        int64_t time;
-    };
-    std::vector<Later> later;
-    std::vector<bool> hasValue(static_cast<size_t>(p->pinCount()), false);
-    // A value as the pin takes it: a shape text on a blob pin becomes the shape's blob.
-    auto encode = [&o, &p](int pin, const std::string& value) {
-        const qwhost::PinInfo& info = p->pinInfo(pin);
-        std::vector<uint8_t> bytes;
-        std::string why;
-        if (info.datatype == gmpi::MP_BLOB && looksLikeShape(value))
-        {
-            if (!shapeBlob(value, bytes, why))
-                throw UsageError("run: pin '" + info.name + "' of " + o.id + ": '" + value +
-                                 "' is not a shape text: " + why);
-            return bytes;
-        }
-        if (!qwhost::encodePinValue(info.datatype, value, bytes, why))
-            throw UsageError("run: pin '" + info.name + "': " + why);
+        if (info.datatype != gmpi::MP_MIDI || info.direction != gmpi::MP_IN)
+            throw UsageError("run: pin '" + g.name + "' of " + o.id + " is not a MIDI input");
+        if (!midiBytes(g.value, bytes, why))
+            throw UsageError("run: --midi " + g.name + "=" + g.value + ": " + why);
         return bytes;
-    };
+    }
+    if (info.direction != gmpi::MP_IN)
+        throw UsageError("run: pin '" + g.name + "' of " + o.id + " is an output");
+    if (!typedValue(info, g.value, bytes, why))
+        throw UsageError("run: pin '" + info.name + "' of " + o.id + ": " + why);
+    return bytes;
+}
+
+// Every value is checked before anything runs.
+Feed checkValues(const Options& o, qwhost::Processor& p, const std::shared_ptr<qwhost::Bundle>& bundle,
+                 qwhost::ProcessingHost& host, const Timing& t)
+{
+    Feed f;
+    std::vector<bool> hasValue(static_cast<size_t>(p.pinCount()), false);
     for (auto& g : o.pins)
     {
-        int pin;
-        try
-        {
-            pin = findPin(*p, g.name);
-        }
-        catch (const Error&)
-        {
-            throw UsageError("run: module " + o.id + " has no pin named '" + g.name + "'");
-        }
-        const qwhost::PinInfo& info = p->pinInfo(pin);
-        std::vector<uint8_t> bytes;
-        if (g.midi)
-        {
-            if (info.datatype != gmpi::MP_MIDI || info.direction != gmpi::MP_IN)
-                throw UsageError("run: pin '" + g.name + "' of " + o.id + " is not a MIDI input");
-            std::string why;
-            if (!midiBytes(g.value, bytes, why))
-                throw UsageError("run: --midi " + g.name + "=" + g.value + ": " + why);
-        }
-        else
-        {
-            if (info.direction != gmpi::MP_IN)
-                throw UsageError("run: pin '" + g.name + "' of " + o.id + " is an output");
-            bytes = encode(pin, g.value);
-            hasValue[static_cast<size_t>(pin)] = true;
-        }
+        const int pin = namedPin(p, o.id, g.name, g.midi ? "--midi: " : "");
+        std::vector<uint8_t> bytes = valueBytes(o, p, pin, g);
+        hasValue[static_cast<size_t>(pin)] = !g.midi;
         if (!g.timed)
         {
-            given[pin] = std::move(bytes);
+            f.given[pin] = std::move(bytes);
             continue;
         }
-        const double at = std::round(g.seconds * static_cast<double>(rate));
-        if (at >= static_cast<double>(frames))
+        const double at = std::round(g.seconds * static_cast<double>(t.rate));
+        if (at >= static_cast<double>(t.frames))
         {
             char what[200];
             std::snprintf(what, sizeof what, "run: %s %s=%s@%g: %g s is not inside the run (%g s)",
                           g.midi ? "--midi" : "--pin", g.name.c_str(), g.value.c_str(), g.seconds, g.seconds,
-                          static_cast<double>(frames) / rate);
+                          static_cast<double>(t.frames) / t.rate);
             throw UsageError(what);
         }
-        later.push_back({pin, std::move(bytes), static_cast<int64_t>(at)});
+        f.later.push_back({pin, std::move(bytes), static_cast<int64_t>(at)});
     }
+    // Timed values in time order (the order given among equal times).
+    std::stable_sort(f.later.begin(), f.later.end(), [](const Later& a, const Later& b) { return a.time < b.time; });
     // Samples: the bundle's loader loads each file, and its descriptor goes to
-    // the pin like a given value. The loaders live as long as the run, so the
-    // frames stay where the descriptors point.
-    std::vector<std::unique_ptr<qwhost::Processor>> loaders;
+    // the pin like a given value.
     for (auto& g : o.samples)
     {
         int pin = -1;
-        for (int i = 0; i < p->pinCount() && pin < 0; ++i)
-            if (p->pinInfo(i).name == g.pin)
+        for (int i = 0; i < p.pinCount() && pin < 0; ++i)
+            if (p.pinInfo(i).name == g.pin)
                 pin = i;
-        if (pin < 0 || p->pinInfo(pin).direction != gmpi::MP_IN || !p->pinInfo(pin).has("descriptor"))
-            throw UsageError("run: --sample: module " + o.id + " has no sample input named '" + g.pin + "'");
-        std::vector<uint8_t> descriptor = loadSample(bundle, o.bundle, host, g.file, loaders, "run: --sample");
-        given[pin] = std::move(descriptor);
+        if (pin < 0 || p.pinInfo(pin).direction != gmpi::MP_IN || !p.pinInfo(pin).has("descriptor"))
+            throw UsageError("run: --sample: module " + o.id + " has no sample input named '" + g.pin + "' (" +
+                             pinList(pinNames(p)) + ")");
+        f.given[pin] = loadSample(bundle, o.bundle, host, g.file, f.loaders, "run: --sample");
         hasValue[static_cast<size_t>(pin)] = true;
     }
-    // Timed values in time order (the order given among equal times).
-    std::stable_sort(later.begin(), later.end(), [](const Later& a, const Later& b) { return a.time < b.time; });
-
-    // Audio inputs and outputs in pin order; the inputs without a given value are fed.
-    std::vector<int> fed, outputs;
-    for (int pin = 0; pin < p->pinCount(); ++pin)
+    for (int pin = 0; pin < p.pinCount(); ++pin)
     {
-        const qwhost::PinInfo& info = p->pinInfo(pin);
+        const qwhost::PinInfo& info = p.pinInfo(pin);
         if (info.datatype != gmpi::MP_AUDIO)
             continue;
         if (info.direction == gmpi::MP_OUT)
-            outputs.push_back(pin);
+            f.outputs.push_back(pin);
         else if (!hasValue[static_cast<size_t>(pin)])
-            fed.push_back(pin);
+            f.fed.push_back(pin);
     }
-    if (!o.in.empty() && fed.empty())
+    if (!o.in.empty() && f.fed.empty())
         throw UsageError("run: module " + o.id + " has no audio input left to read '" + o.in + "'");
-    if (!o.out.empty() && outputs.empty())
+    if (!o.out.empty() && f.outputs.empty())
         throw UsageError("run: module " + o.id + " has no audio output to write to '" + o.out + "'");
+    return f;
+}
 
-    // The output file is made before the run, so a run that cannot write it
-    // says so before it starts.
-    WavStreamWriter out;
-    if (!o.out.empty())
-    {
-        if (!WavStreamWriter::fits(frames, static_cast<int>(outputs.size())))
-            throw UsageError("run: " + std::to_string(frames) + " frames of " + std::to_string(outputs.size()) +
-                             " channel(s) do not fit a WAV file (4 GiB at most); shorten the run");
-        std::string why;
-        if (!out.open(o.out, static_cast<int>(outputs.size()), static_cast<int32_t>(rate), why))
-            throw Error("run: cannot write output file '" + o.out + "': " + why);
-    }
-    // A file without frames has no channels to read.
-    const int fileChannels = input.frames > 0 ? input.channels : 0;
-    if (!o.in.empty() && static_cast<int>(fed.size()) > fileChannels)
-        std::fprintf(stderr, "qwhost: '%s' has %d channel(s); audio inputs from '%s' on keep their default\n",
-                     o.in.c_str(), fileChannels, p->pinInfo(fed[static_cast<size_t>(fileChannels)]).name.c_str());
+// The output file is made before the run, so a run that cannot write it says
+// so before it starts.
+void openOutput(const Options& o, const Feed& f, const Timing& t, WavStreamWriter& out)
+{
+    if (o.out.empty())
+        return;
+    const int channels = static_cast<int>(f.outputs.size());
+    if (!WavStreamWriter::fits(t.frames, channels))
+        throw UsageError("run: " + std::to_string(t.frames) + " frames of " + std::to_string(channels) +
+                         " channel(s) do not fit a WAV file (4 GiB at most); shorten the run");
+    std::string why = whyNotWritable(o.out);
+    if (!why.empty() || !out.open(o.out, channels, static_cast<int32_t>(t.rate), why))
+        throw Error("run: cannot write output file '" + o.out + "': " + why);
+}
 
-    // Start: each input once (given value or default), fed inputs streaming, then graph start.
-    // With --in, fed input k reads channel k (false: the file has no such channel).
-    std::vector<bool> sources(fed.size(), false);
-    for (size_t k = 0; k < fed.size() && static_cast<int>(k) < fileChannels; ++k)
-        sources[k] = true;
-    for (int pin = 0; pin < p->pinCount(); ++pin)
+// Start: each input once (given value or default), the inputs the source
+// feeds streaming, then graph start.
+void startModule(qwhost::Processor& p, const Feed& f, const AudioSource& source, RunTarget& target)
+{
+    const size_t read = std::min(f.fed.size(), static_cast<size_t>(source.channels()));
+    if (f.fed.size() > read)
+        std::fprintf(stderr, "qwhost: %s has %d channel(s); audio inputs from '%s' on keep their default\n",
+                     source.name().c_str(), source.channels(), p.pinInfo(f.fed[read]).name.c_str());
+    for (int pin = 0; pin < p.pinCount(); ++pin)
     {
-        const qwhost::PinInfo& info = p->pinInfo(pin);
+        const qwhost::PinInfo& info = p.pinInfo(pin);
         if (info.direction != gmpi::MP_IN || info.datatype == gmpi::MP_MIDI)
             continue;
-        const auto k = std::find(fed.begin(), fed.end(), pin);
-        const bool streams = k != fed.end() && (o.in.empty() || sources[static_cast<size_t>(k - fed.begin())]);
-        if (streams)
+        const auto k = std::find(f.fed.begin(), f.fed.end(), pin);
+        if (k != f.fed.end() && static_cast<size_t>(k - f.fed.begin()) < read)
         {
-            p->setStreaming(pin, true);
+            p.setStreaming(pin, true);
             continue;
         }
-        auto g = given.find(pin);
-        const std::vector<uint8_t> bytes = g != given.end() ? g->second : encode(pin, info.defaultValue);
-        deliver(*p, pin, bytes, 0);
+        auto g = f.given.find(pin);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (g != f.given.end())
+            bytes = g->second;
+        else if (!pinBytes(info, info.defaultValue, bytes, why))
+            throw Error("run: the default of pin '" + info.name + "': " + why);
+        deliver(p, pin, bytes, 0);
     }
-    target.graphStart(*p);
+    target.graphStart(p);
+}
 
+// The run block by block: timed values, the source, the module, what it sent,
+// its outputs into the file.
+void runBlocks(const Options& o, qwhost::Processor& p, const Feed& f, AudioSource& source, const Timing& t,
+               RunTarget& target, WavStreamWriter& out, FileWatch& files)
+{
     std::printf("# sample\tseconds\tpin\tvalue\n");
-    const Sweep sweep(static_cast<double>(rate), frames);
+    source.start(t.rate, t.frames);
     // Mono output goes to the file straight from the module's buffer.
-    std::vector<float> interleaved(outputs.size() > 1 ? static_cast<size_t>(o.block) * outputs.size() : 0);
-    // Where each channel of the file goes in a block (null: no input reads it).
-    std::vector<float*> reads(static_cast<size_t>(fileChannels), nullptr);
+    std::vector<float> interleaved(f.outputs.size() > 1 ? static_cast<size_t>(o.block) * f.outputs.size() : 0);
+    // Where each channel of the source goes in a block (null: no input reads it).
+    std::vector<float*> reads(static_cast<size_t>(source.channels()), nullptr);
     size_t nextLater = 0;
-    for (int64_t done = 0; done < frames;)
+    for (int64_t done = 0; done < t.frames;)
     {
-        const int n = static_cast<int>(std::min<int64_t>(o.block, frames - done));
+        const int n = static_cast<int>(std::min<int64_t>(o.block, t.frames - done));
         // Timed values of this block go in now, so the host keeps none for long.
-        for (; nextLater < later.size() && later[nextLater].time < done + n; ++nextLater)
+        for (; nextLater < f.later.size() && f.later[nextLater].time < done + n; ++nextLater)
         {
-            const Later& l = later[nextLater];
-            deliver(*p, l.pin, l.bytes, static_cast<int>(l.time - done));
+            const Later& l = f.later[nextLater];
+            deliver(p, l.pin, l.bytes, static_cast<int>(l.time - done));
         }
-        if (o.in.empty())
-            for (int pin : fed)
-            {
-                float* buffer = p->input(pin);
-                for (int i = 0; i < n; ++i)
-                    buffer[i] = sweep.at(done + i);
-            }
-        else if (fileChannels > 0)
-        {
-            for (size_t k = 0; k < fed.size() && sources[k]; ++k)
-                reads[k] = p->input(fed[k]);
-            const int got = input.read(reads.data(), n);
-            if (got < 0)
-                throw Error("run: cannot read input file '" + o.in + "': it ends before its stated length");
-            // A run longer than the file goes on with silence.
-            for (float* buffer : reads)
-                if (buffer)
-                    std::fill(buffer + got, buffer + n, 0.0f);
-        }
-        target.run(*p, n);
-        printUpdates(*p, rate);
+        for (size_t k = 0; k < f.fed.size() && k < reads.size(); ++k)
+            reads[k] = p.input(f.fed[k]);
+        source.read(reads, n, done);
+        target.run(p, n);
+        printUpdates(p, t.rate);
+        files.look(p);
         if (!o.out.empty())
         {
-            const float* block = outputs.size() == 1 ? p->output(outputs[0]) : interleaved.data();
-            for (size_t k = 0; k < outputs.size() && outputs.size() > 1; ++k)
+            const float* block = f.outputs.size() == 1 ? p.output(f.outputs[0]) : interleaved.data();
+            for (size_t k = 0; k < f.outputs.size() && f.outputs.size() > 1; ++k)
             {
-                const float* y = p->output(outputs[k]);
+                const float* y = p.output(f.outputs[k]);
                 for (int i = 0; i < n; ++i)
-                    interleaved[static_cast<size_t>(i) * outputs.size() + k] = y[i];
+                    interleaved[static_cast<size_t>(i) * f.outputs.size() + k] = y[i];
             }
             std::string why;
             if (!out.write(block, n, why))
@@ -665,15 +699,37 @@ int runModule(const std::vector<std::string>& args, RunTarget& target)
         }
         done += n;
     }
+}
+} // namespace
 
+int runModule(const std::vector<std::string>& args, RunTarget& target)
+{
+    const Options o = parse(args);
+    AudioSource source(o);
+    const Timing t = timing(o, source);
+
+    auto bundle = qwhost::Bundle::load(o.bundle);
+    describedModule(*bundle, o.id, gmpi::MP_SUB_TYPE_AUDIO, "run");
+    qwhost::ProcessingHost& host = target.host();
+    host.sampleRate = static_cast<float>(t.rate);
+    host.blockSize = static_cast<int>(o.block);
+    host.autoDuplicateCount = static_cast<int>(o.dup);
+    qwhost::Processor& p = target.create(bundle, gmpi_sdk::fromUtf8(o.id));
+    const Feed feed = checkValues(o, p, bundle, host, t);
+    WavStreamWriter out;
+    openOutput(o, feed, t, out);
+
+    startModule(p, feed, source, target);
+    FileWatch files(o.id);
+    runBlocks(o, p, feed, source, t, target, out, files);
     if (!o.out.empty())
     {
         std::string why;
         if (!out.finish(why))
             throw Error("run: cannot write output file '" + o.out + "': " + why);
         std::printf("# wrote %s: %zu channel(s), %" PRId64 " frames at %ld Hz, 32-bit float\n", o.out.c_str(),
-                    outputs.size(), frames, rate);
+                    feed.outputs.size(), t.frames, t.rate);
     }
-    return 0;
+    return files.failed() ? kFailureExitCode : 0;
 }
 } // namespace qwtool

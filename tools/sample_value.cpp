@@ -1,5 +1,7 @@
 #include "sample_value.h"
 
+#include "file_checks.h"
+
 #include "WavFile32.h"
 #include "bundle.h"
 #include "mp_sdk_common.h"
@@ -69,10 +71,21 @@ void checkFile(const SampleFile& sample, const std::string& what)
         throw qwhost::Error(what + ": cannot open '" + sample.file + "'");
 }
 
+// Why a file gave no sample: it is no WAV file this host reads, or has not
+// the channel asked for, or no frames.
 [[noreturn]] void unreadable(const SampleFile& sample, const std::string& what)
 {
-    throw qwhost::Error(what + ": '" + sample.file + "' is not a WAV file this host reads, or has no channel " +
-                        std::to_string(sample.channel));
+    const std::string file = what + ": '" + sample.file + "'";
+    qw::WavReader wav;
+    if (!wav.open(gmpi_sdk::fromUtf8(sample.file)))
+        throw qwhost::Error(file + " is not a WAV file this host reads");
+    if (sample.channel >= wav.channels)
+        throw qwhost::Error(file + " has " + std::to_string(wav.channels) + " channel(s) (from 0 to " +
+                            std::to_string(wav.channels - 1) + "); it has no channel " +
+                            std::to_string(sample.channel));
+    if (wav.frames == 0)
+        throw qwhost::Error(file + " has no frames");
+    throw qwhost::Error(file + ": the bundle's loader sent no sample of channel " + std::to_string(sample.channel));
 }
 
 // The bundle's loader `id`, made on `host` with a channel pin up to the one
@@ -179,7 +192,8 @@ bool saveSample(const std::vector<uint8_t>& descriptor, const std::string& path,
     w.sampleRate = rate;
     if (!w._saveWav(gmpi_sdk::fromUtf8(path), 32))
     {
-        why = "cannot write '" + path + "'";
+        const std::string reason = whyNotWritable(path);
+        why = "cannot write '" + path + "'" + (reason.empty() ? "" : ": " + reason);
         return false;
     }
     return true;

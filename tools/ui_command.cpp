@@ -4,11 +4,13 @@
 #include "dialogs.h"
 #include "draw_command.h"
 #include "drawing/drawn_view.h"
+#include "file_checks.h"
+#include "module_lookup.h"
 #include "mp_sdk_common.h"
+#include "pin_values.h"
 #include "processing_host.h"
 #include "run_loop.h"
 #include "sample_value.h"
-#include "shape_value.h"
 #include "ui_host.h"
 #include "usage_error.h"
 
@@ -30,13 +32,15 @@ const char* const kUiUsage =
     "  --steps STEPS     steps separated by ';' or line ends:\n"
     "                      NAME=VALUE   the host delivers VALUE to the pin NAME\n"
     "                                   (setPin, then notifyPin); pins are named as in\n"
-    "                                   the metadata, the copies of an auto-duplicating\n"
-    "                                   pin NAME 1, NAME 2, ... (the host makes as many\n"
-    "                                   as the steps name, at least 2, or as --dup says)\n"
+    "                                   the metadata ('qwhost pins'), the copies of an\n"
+    "                                   auto-duplicating pin NAME 1, NAME 2, ... (the\n"
+    "                                   host makes as many as the steps name, at least\n"
+    "                                   2, or as --dup says)\n"
     "                      wait MS      MS milliseconds pass on the host's clock, in\n"
     "                                   which the module's timers run\n"
     "                    blanks around NAME and VALUE are dropped; '#' starts a comment.\n"
-    "                    Values: numbers, true or false, texts as written (UTF-8),\n"
+    "                    Values: numbers, true or false, an enumeration's item by\n"
+    "                    name or value, texts as written (UTF-8),\n"
     "                    on a blob pin a shape text such as (-5,0)(0,2.5)(5,0) as its\n"
     "                    shape blob, other blobs as the bytes of the text. A sent\n"
     "                    blob that reads as a shape prints as its shape text.\n"
@@ -180,23 +184,13 @@ Options parse(const std::vector<std::string>& args)
 class PinNames
 {
 public:
-    explicit PinNames(const qwhost::GuiModule& m)
-    {
-        std::map<const qwhost::PinInfo*, int> copies;
-        for (int id = 0; id < m.pinCount(); ++id)
-        {
-            const qwhost::PinInfo& info = m.pinInfo(id);
-            names_.push_back(info.autoDuplicate ? info.name + " " + std::to_string(++copies[&info]) : info.name);
-        }
-    }
+    explicit PinNames(const qwhost::GuiModule& m) : names_(pinNames(m)) {}
 
     // -1 when no pin has that name.
     int find(const std::string& name) const
     {
-        for (size_t id = 0; id < names_.size(); ++id)
-            if (names_[id] == name)
-                return static_cast<int>(id);
-        return -1;
+        const auto it = std::find(names_.begin(), names_.end(), name);
+        return it == names_.end() ? -1 : static_cast<int>(it - names_.begin());
     }
     std::string name(int id) const
     {
@@ -210,6 +204,8 @@ public:
             s += (s.empty() ? "" : ", ") + n;
         return s.empty() ? "none" : s;
     }
+    // For a message about a name that is not there.
+    std::string list() const { return pinList(names_); }
 
 private:
     std::vector<std::string> names_;
@@ -306,11 +302,12 @@ int uiCommand(const std::vector<std::string>& args)
     const Options o = parse(args);
     const std::vector<UiStep> steps = parseUiSteps(o.steps);
 
+    for (auto& [name, path] : o.saves)
+        if (const std::string why = whyNotWritable(path); !why.empty())
+            throw Error("ui: --save " + name + "=" + path + ": cannot write '" + path + "': " + why);
     auto bundle = qwhost::Bundle::load(o.bundle);
     const std::wstring id = gmpi_sdk::fromUtf8(o.id);
-    const qwhost::ModuleInfo* info = bundle->metadata().find(id, gmpi::MP_SUB_TYPE_GUI2);
-    if (!info)
-        throw Error("ui: no user-interface module " + o.id + " is described for bundle '" + o.bundle + "'");
+    const qwhost::ModuleInfo* info = &describedModule(*bundle, o.id, gmpi::MP_SUB_TYPE_GUI2, "ui");
 
     if (o.manualClock)
         qwhost::RunLoop::useManualClock();
@@ -341,8 +338,8 @@ int uiCommand(const std::vector<std::string>& args)
             continue;
         const int pin = names.find(s.name);
         if (pin < 0)
-            throw UsageError("ui: step '" + s.text + "': module " + o.id + " has no pin named '" + s.name +
-                             "' (its pins: " + names.all() + ")");
+            throw UsageError("ui: step '" + s.text + "': module " + o.id + " has no pin named '" + s.name + "' (" +
+                             names.list() + ")");
         const int datatype = m->pinInfo(pin).datatype;
         std::string why;
         if (datatype == gmpi::MP_BLOB && m->pinInfo(pin).has("descriptor"))
@@ -352,17 +349,20 @@ int uiCommand(const std::vector<std::string>& args)
                 deliveries[i].bytes =
                     loadSample(bundle, o.bundle, sampleHost, parseSampleFile(s.value, what), loaders, what);
         }
-        else if (datatype == gmpi::MP_BLOB && looksLikeShape(s.value))
-        {
-            if (!shapeBlob(s.value, deliveries[i].bytes, why))
-                throw UsageError("ui: step '" + s.text + "': pin '" + s.name + "': '" + s.value +
-                                 "' is not a shape text: " + why);
-        }
         else if (datatype == gmpi::MP_MIDI || datatype == gmpi::MP_AUDIO ||
-                 !qwhost::encodePinValue(datatype, s.value, deliveries[i].bytes, why))
+                 !typedValue(m->pinInfo(pin), s.value, deliveries[i].bytes, why))
             throw UsageError("ui: step '" + s.text + "': pin '" + s.name +
                              "': " + (why.empty() ? "takes no value here" : why));
         deliveries[i].pin = pin;
+    }
+
+    std::vector<int> savePins;
+    for (auto& [name, path] : o.saves)
+    {
+        savePins.push_back(names.find(name));
+        if (savePins.back() < 0 || !m->pinInfo(savePins.back()).has("descriptor"))
+            throw UsageError("ui: --save: module " + o.id + " has no sample pin named '" + name + "' (" + names.list() +
+                             ")");
     }
 
     auto answerWidgets = [&] {
@@ -374,8 +374,10 @@ int uiCommand(const std::vector<std::string>& args)
     // later the held echoes delivered (and those they bring), then what the
     // module sent meanwhile.
     size_t shown = 0, messagesShown = 0;
+    FileWatch files(o.id);
     auto report = [&](const std::string& what) {
         answerWidgets();
+        files.look(*m);
         if (o.echo == qwhost::Echo::Later && !m->settleEchoes(qwhost::GuiModule::kSettleLimit))
         {
             printSent(*m, names, shown, kRunawayShown);
@@ -414,12 +416,10 @@ int uiCommand(const std::vector<std::string>& args)
     }
     if (!dialogs.pending().empty())
         std::printf("# %zu widget(s) left open without an answer\n", dialogs.pending().size());
-    for (auto& [name, path] : o.saves)
+    for (size_t k = 0; k < o.saves.size(); ++k)
     {
-        const int pin = names.find(name);
-        if (pin < 0 || !m->pinInfo(pin).has("descriptor"))
-            throw UsageError("ui: --save: module " + o.id + " has no sample pin named '" + name + "'");
-        const qwhost::GuiValue* sent = m->lastTransmit(pin);
+        const auto& [name, path] = o.saves[k];
+        const qwhost::GuiValue* sent = m->lastTransmit(savePins[k]);
         std::string why;
         if (!sent)
             throw Error("ui: --save: the module sent no sample on '" + name + "'");
@@ -427,6 +427,6 @@ int uiCommand(const std::vector<std::string>& args)
             throw Error("ui: --save " + name + ": " + why);
         std::printf("# %s saved to %s\n", name.c_str(), path.c_str());
     }
-    return 0;
+    return files.failed() ? kFailureExitCode : 0;
 }
 } // namespace qwtool

@@ -104,7 +104,7 @@ TEST_F(DrawCommand, RefusalsNameWhatIsWrong)
          2,
          "the point is not X,Y"},
         {{"draw", kTestkit, "QW_TestGuiProbe", "--size", "10x10", "--out", png}, 1, "does not draw"},
-        {{"draw", kTestkit, "QW_NoSuchModule", "--size", "10x10", "--out", png}, 1, "QW_NoSuchModule"},
+        {{"draw", kTestkit, "QW_NoSuchModule", "--size", "10x10", "--out", png}, 2, "QW_NoSuchModule"},
         {{"draw", kTestkit, "QW_TestDrawn", "--size", "10x10", "--out", file("no/such/dir/x.png")}, 1, "cannot write"},
         {{"draw", kTestkit, "QW_TestDrawn", "--size", "10x10", "--out", png, "--pointer-file", file("none.txt")},
          1,

@@ -100,7 +100,7 @@ TEST_F(UiCommand, RefusesBadNamesValuesStepsAndOptions)
         {{"QW_SplitterFloat"}, "--steps is needed"},
         {{"QW_SplitterFloat", "--steps", "Mode=1", "--steps", "Mode=2"}, "--steps is given twice"},
         {{"QW_SplitterFloat", "--answer", "maybe", "--steps", "Mode=1"}, "--answer 'maybe'"},
-        {{"QW_NoSuchModule", "--steps", "Mode=1"}, "no user-interface module QW_NoSuchModule", 1},
+        {{"QW_NoSuchModule", "--steps", "Mode=1"}, "has no module QW_NoSuchModule"},
         {{"QW_SplitterFloat", "--pin", "Mode=1"}, "unknown option '--pin'"},
     };
     for (auto& c : cases)

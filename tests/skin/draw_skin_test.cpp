@@ -63,10 +63,11 @@ TEST_F(DrawSkin, OtherFolderOrNone)
     EXPECT_EQ(twice.code, 2); // a usage error
     EXPECT_NE(twice.err.find("--skin is given twice"), std::string::npos) << twice.err;
 
-    // A folder without the image: the placeholder.
+    // A folder without the image: the placeholder, and qwhost says what is missing.
     const Result empty = qwhost({"draw", kTestkit, "QW_TestSkin", "--size", "32x32", "--out", png, "--skin",
                                  dir_.string(), "--pin", "File name=knob.png"});
-    ASSERT_EQ(empty.code, 0) << empty.err;
+    ASSERT_EQ(empty.code, 1) << empty.err;
+    EXPECT_NE(empty.err.find("image 'knob.png' not found"), std::string::npos) << empty.err;
     EXPECT_EQ(pixel(png, 6, 8), (std::array<int, 4>{255, 255, 255, 255}));
     EXPECT_LT(pixel(png, 1, 2)[0], 200); // the "X"
     EXPECT_EQ(pixel(png, 20, 20)[3], 0);

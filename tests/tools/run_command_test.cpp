@@ -1,8 +1,7 @@
 // qwhost run, through the built command: its refusals, and real runs of the
 // test bundle's gain probe (Output = Signal x Value) over files and the sweep.
-#include "WavFile32.h"
-
 #include "test_support.h"
+#include "wav_files.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +25,9 @@ class RunCommand : public qwtest::CommandTest
 protected:
     std::string writeWav(const std::string& name, const std::vector<std::vector<float>>& channels, int rate) const
     {
-        qw::WavFile32 w;
-        for (size_t c = 0; c < channels.size(); ++c)
-            w.setChannel(int(c), int(channels[c].size()), channels[c].data());
-        w.sampleRate = rate;
-        EXPECT_TRUE(w._saveWav(fs::path(file(name)).wstring(), 32));
-        return file(name);
+        return qwtest::writeWav(file(name), channels, rate);
     }
-
-    qw::WavFile32 readWav(const std::string& path) const
-    {
-        qw::WavFile32 w;
-        EXPECT_TRUE(w._loadWav(fs::path(path).wstring())) << path;
-        return w;
-    }
+    static qw::WavFile32 readWav(const std::string& path) { return qwtest::readWav(path); }
 };
 
 std::vector<float> ramp(int n)
@@ -73,7 +61,7 @@ TEST_F(RunCommand, RefusalsNameWhatIsWrong)
         {{"run", kTestkit}, usage, "BUNDLE and ID"},
         {{"run", kTestkit, "QW_TestProbe", "extra"}, usage, "'extra'"},
         {{"run", file("nothere.so"), "QW_TestProbe"}, failed, file("nothere.so")},
-        {{"run", kTestkit, "QW_NoSuchModule"}, failed, "QW_NoSuchModule"},
+        {{"run", kTestkit, "QW_NoSuchModule"}, usage, "QW_NoSuchModule"},
         {{"run", kTestkit, "QW_TestProbe", "--pin", "Volume=1"}, usage, "'Volume'"},
         {{"run", kTestkit, "QW_TestProbe", "--pin", "Value=loud"}, usage, "'loud'"},
         {{"run", kTestkit, "QW_TestProbe", "--pin", "Value=nan"}, usage, "'nan'"},
