@@ -202,18 +202,26 @@ TEST(FormulaShaper, LongFormulaArrivesWithoutAllocating)
     EXPECT_NEAR(m.output("Output").back(), 0.5f, 1e-3);
 }
 
-TEST(FormulaShaper, VoicesShareOneTable)
+// Voices of one instance shaping by sin(x*pi*a), each with a static input of
+// 0.25, run for 16 samples.
+std::vector<std::unique_ptr<qwhost::Processor>> sineVoices(qwhost::ProcessingHost& host, int count, float a)
 {
-    qwhost::ProcessingHost host;
-    auto voices = host.createVoices(qwtest::bundle("signalkit"), L"QW_FormulaShaper", 3);
+    auto voices = host.createVoices(qwtest::bundle("signalkit"), L"QW_FormulaShaper", count);
     for (auto& v : voices)
     {
         v->startGraph();
         v->setText(v->pin("Formula"), L"sin(x*pi*a)");
-        v->setFloat(v->pin("A"), 1.0f);
+        v->setFloat(v->pin("A"), a);
         v->setConstant(v->pin("Input"), 0.25f);
         v->run(16);
     }
+    return voices;
+}
+
+TEST(FormulaShaper, VoicesShareOneTable)
+{
+    qwhost::ProcessingHost host;
+    auto voices = sineVoices(host, 3, 1.0f);
     // A new a reaches every voice: all of them play it.
     for (auto& v : voices)
     {
@@ -230,21 +238,14 @@ TEST(FormulaShaper, VoicesShareOneTable)
     voices[2]->run(16);
     EXPECT_NEAR(voices[2]->output(voices[2]->pin("Output"))[15], std::sin(0.25 * 3.14159265), 1e-3);
 }
+
 // A voice whose input is static keeps the value shaped where that was
 // reported while another voice rebuilds the shared table; its own next report
 // shapes by the new table.
 TEST(FormulaShaper, AStaticVoiceHoldsItsValueThroughAnotherVoicesRebuild)
 {
     qwhost::ProcessingHost host;
-    auto voices = host.createVoices(qwtest::bundle("signalkit"), L"QW_FormulaShaper", 2);
-    for (auto& v : voices)
-    {
-        v->startGraph();
-        v->setText(v->pin("Formula"), L"sin(x*pi*a)");
-        v->setFloat(v->pin("A"), 2.0f);
-        v->setConstant(v->pin("Input"), 0.25f);
-        v->run(16);
-    }
+    auto voices = sineVoices(host, 2, 2.0f);
     qwhost::Processor& other = *voices[0];
     qwhost::Processor& held = *voices[1];
     const int out = held.pin("Output");
