@@ -1,5 +1,9 @@
 // Bit and rate crusher: takes a sample at the hold rate and holds it, each
 // taken sample quantised to 2^bits levels placed at the middle of each step.
+// The output is reported only when the input's streaming state changes: a
+// static input is taken where it is reported and held until the next change,
+// so neither a hold still running when the input stops nor a new bit depth
+// changes a static output.
 #include "shapers.h"
 
 #include <cstdint>
@@ -18,12 +22,6 @@ public:
 
     void onSetPins() override
     {
-        if (pinIn_.isUpdated())
-        {
-            if (!pinOut_.isStreaming())
-                phase_ = 1.0f; // the next sample is taken at once
-            pinOut_.setStreaming(pinIn_.isStreaming());
-        }
         if (pinRate_.isUpdated())
         {
             const float fs = getSampleRate();
@@ -48,12 +46,26 @@ public:
                 offset_ = 0.0f;
             }
         }
+        // After the bits: a sample taken here is quantised to the new ones.
+        if (pinIn_.isUpdated())
+        {
+            if (!pinOut_.isStreaming())
+                phase_ = 1.0f; // the next sample is taken at once
+            if (!pinIn_.isStreaming())
+                held_ = take(pinIn_.getValue());
+            pinOut_.setStreaming(pinIn_.isStreaming());
+        }
     }
 
     void subProcess(int sampleFrames)
     {
         const float* x = pinIn_.getBuffer() + blockPosition_;
         float* out = pinOut_.getBuffer() + blockPosition_;
+        if (!pinOut_.isStreaming())
+        {
+            std::fill_n(out, sampleFrames, held_);
+            return;
+        }
         float phase = phase_, held = held_;
         for (int i = 0; i < sampleFrames; ++i)
         {

@@ -2,6 +2,10 @@
 // parameters a and b, evaluated once per change into a 2048-entry table that
 // the audio reads by linear interpolation. The voices of one instance share
 // the table; the first voice that sees a new value rebuilds it for all.
+// Over a static input a new formula, parameter or mode is a new constant level
+// from its sample on, so the output is reported static again there; between
+// reports a static output keeps the value shaped at the report, whatever
+// another voice does to the shared table.
 #include "formula_table.h"
 #include "mp_base_poly.h"
 #include "shapers.h"
@@ -36,8 +40,11 @@ public:
         const bool odd = pinOdd_;
         common->update(pinFormula_.isUpdated() ? &pinFormula_.getValue() : nullptr, pinA_.isUpdated() ? &a : nullptr,
                        pinB_.isUpdated() ? &b : nullptr, pinOdd_.isUpdated() ? &odd : nullptr);
-        if (pinIn_.isUpdated())
+        if (pinIn_.isUpdated() || !pinIn_.isStreaming())
+        {
             pinOut_.setStreaming(pinIn_.isStreaming());
+            holding_ = false;
+        }
     }
 
     void subProcess(int sampleFrames)
@@ -50,6 +57,16 @@ public:
         }
         const float* x = pinIn_.getBuffer() + blockPosition_;
         const qw::shapers::FormulaTable& t = *common;
+        if (!pinOut_.isStreaming())
+        {
+            if (!holding_)
+            {
+                held_ = t.shape(x[0]);
+                holding_ = true;
+            }
+            std::fill_n(out, sampleFrames, held_);
+            return;
+        }
         if (t.odd)
             for (int i = 0; i < sampleFrames; ++i)
                 out[i] = qw::shapers::FormulaTable::shapeOdd(t.table, x[i]);
@@ -65,6 +82,9 @@ private:
     FloatInPin pinB_;
     BoolInPin pinOdd_;
     AudioOutPin pinOut_;
+
+    float held_ = 0.0f; // the static output, shaped where it was reported
+    bool holding_ = false;
 };
 
 namespace

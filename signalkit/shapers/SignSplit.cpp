@@ -1,5 +1,7 @@
 // Splits a signal into its positive and negative half-waves; the negative
-// part can come out as a positive magnitude.
+// part can come out as a positive magnitude. Over a static input a new invert
+// is a new constant level from its sample on, so the outputs are reported
+// static again there.
 #include "shapers.h"
 
 class QW_SignSplit final : public MpBase2
@@ -16,7 +18,7 @@ public:
 
     void onSetPins() override
     {
-        if (pinIn_.isUpdated())
+        if (pinIn_.isUpdated() || !pinIn_.isStreaming())
         {
             pinPositive_.setStreaming(pinIn_.isStreaming());
             pinNegative_.setStreaming(pinIn_.isStreaming());

@@ -1,6 +1,8 @@
 // Sine shaper: the sine of the phase 10 x d x turns, so the drive d sets how
 // many times the signal folds. Two routines: the polynomial sine of the fast
-// maths, or a cheaper smooth-step curve through the same extremes.
+// maths, or a cheaper smooth-step curve through the same extremes. Over static
+// inputs a new routine is a new constant level from its sample on, so the
+// output is reported static again there.
 #include "qw_fm.h"
 #include "shapers.h"
 
@@ -21,8 +23,9 @@ public:
     {
         if (pinAccurate_.isUpdated())
             setSubProcess(pinAccurate_ ? &QW_Sineshaper::subProcessAccurate : &QW_Sineshaper::subProcessFast);
-        if (pinIn_.isUpdated() || pinDrive_.isUpdated())
-            pinOut_.setStreaming(pinIn_.isStreaming() || pinDrive_.isStreaming());
+        const bool streams = pinIn_.isStreaming() || pinDrive_.isStreaming();
+        if (pinIn_.isUpdated() || pinDrive_.isUpdated() || !streams)
+            pinOut_.setStreaming(streams);
     }
 
     void subProcessAccurate(int n)

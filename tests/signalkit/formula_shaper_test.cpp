@@ -1,8 +1,10 @@
 // The formula shaper: its shared table on its own (how many evaluations a
 // change costs, what lands in the entries) and the module through the built
-// bundle (pass-through, symmetry, silence on bad formulas, voices).
+// bundle (pass-through, symmetry, silence on bad formulas, voices, a static
+// voice's value while another rebuilds the table).
 #include "audio_fixture.h"
 #include "formula_table.h"
+#include "signal_run.h"
 
 #include <cmath>
 #include <limits>
@@ -200,18 +202,26 @@ TEST(FormulaShaper, LongFormulaArrivesWithoutAllocating)
     EXPECT_NEAR(m.output("Output").back(), 0.5f, 1e-3);
 }
 
-TEST(FormulaShaper, VoicesShareOneTable)
+// Voices of one instance shaping by sin(x*pi*a), each with a static input of
+// 0.25, run for 16 samples.
+std::vector<std::unique_ptr<qwhost::Processor>> sineVoices(qwhost::ProcessingHost& host, int count, float a)
 {
-    qwhost::ProcessingHost host;
-    auto voices = host.createVoices(qwtest::bundle("signalkit"), L"QW_FormulaShaper", 3);
+    auto voices = host.createVoices(qwtest::bundle("signalkit"), L"QW_FormulaShaper", count);
     for (auto& v : voices)
     {
         v->startGraph();
         v->setText(v->pin("Formula"), L"sin(x*pi*a)");
-        v->setFloat(v->pin("A"), 1.0f);
+        v->setFloat(v->pin("A"), a);
         v->setConstant(v->pin("Input"), 0.25f);
         v->run(16);
     }
+    return voices;
+}
+
+TEST(FormulaShaper, VoicesShareOneTable)
+{
+    qwhost::ProcessingHost host;
+    auto voices = sineVoices(host, 3, 1.0f);
     // A new a reaches every voice: all of them play it.
     for (auto& v : voices)
     {
@@ -227,5 +237,33 @@ TEST(FormulaShaper, VoicesShareOneTable)
     std::fill_n(voices[2]->input(voices[2]->pin("Input")), 16, 0.25f);
     voices[2]->run(16);
     EXPECT_NEAR(voices[2]->output(voices[2]->pin("Output"))[15], std::sin(0.25 * 3.14159265), 1e-3);
+}
+
+// A voice whose input is static keeps the value shaped where that was
+// reported while another voice rebuilds the shared table; its own next report
+// shapes by the new table.
+TEST(FormulaShaper, AStaticVoiceHoldsItsValueThroughAnotherVoicesRebuild)
+{
+    qwhost::ProcessingHost host;
+    auto voices = sineVoices(host, 2, 2.0f);
+    qwhost::Processor& other = *voices[0];
+    qwhost::Processor& held = *voices[1];
+    const int out = held.pin("Output");
+    other.setFloat(other.pin("A"), 1.0f);
+    other.run(16);
+    // Still within its countdown to sleep, so it writes: sin(pi/2), as reported.
+    for (float y : qwtest::play(held, out, 16, 16))
+        ASSERT_NEAR(y, 1.0f, 1e-3);
+    ASSERT_EQ(held.output(out)[15], held.output(out)[0]);
+    // A new static level: the new table, sin(pi/8), reported at once.
+    held.setConstant(held.pin("Input"), 0.125f, 4);
+    const auto seen = qwtest::play(held, out, 16, 16);
+    EXPECT_EQ(qwtest::lastReport(held, out, false), held.now() - 12);
+    EXPECT_NEAR(seen[3], 1.0f, 1e-3);
+    for (int i = 4; i < 16; ++i)
+    {
+        EXPECT_NEAR(seen[size_t(i)], std::sin(3.14159265 / 8), 1e-3) << i;
+        EXPECT_EQ(held.output(out)[i], seen[size_t(i)]) << i;
+    }
 }
 } // namespace

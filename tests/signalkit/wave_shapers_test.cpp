@@ -1,7 +1,8 @@
 // Wave shapers through the built bundle: harmonics of the Chebyshev outputs,
 // a table of transfer points worked out from each shaper's formula, the
-// crusher's hold and quantiser, the freezer's edges, the noise-floor remover's
-// threshold over a static input, and hostile values.
+// crusher's hold and quantiser, the freezer's edges, control changes over a
+// static input (written as a reader that trusts the static reports sees
+// them), and hostile values.
 #include "audio_fixture.h"
 #include "signal_run.h"
 
@@ -77,13 +78,16 @@ float transfer(const Point& pt)
     return m.output(pt.output).back();
 }
 
+// The smooth-step sine of the sine shaper's fast routine at a phase in turns.
+double smoothStep(double phi)
+{
+    const double f = phi - std::floor(phi), w = std::fabs(2 * f - 0.5) - 1, a = std::fabs(w);
+    return 2 * (3 - 2 * a) * w * w - 1;
+}
+
 TEST(WaveShapers, TransferPoints)
 {
-    const double fastAtEighth = [] {
-        // The smooth-step sine at the phase 0.125 turns.
-        const double f = 0.125, w = std::fabs(2 * f - 0.5) - 1, a = std::fabs(w);
-        return 2 * (3 - 2 * a) * w * w - 1;
-    }();
+    const double fastAtEighth = smoothStep(0.125);
     const Point points[] = {
         {L"QW_CenterClip", "Threshold", 0.1f, 0.05f, "Output", 0.0},
         {L"QW_CenterClip", "Threshold", 0.1f, -0.2f, "Output", -0.2},
@@ -220,6 +224,128 @@ TEST(Crusher, NonFiniteSamplesGiveFiniteSteps)
     }
 }
 
+// Adds a failure at the first sample where the output as written, or as a
+// reader that takes the value at each static report sees it, lies further
+// than `tolerance` from expected(t).
+void expectWrittenAndSeen(const qwtest::Recording& r, const std::string& output,
+                          const std::function<double(size_t t)>& expected, double tolerance, const std::string& where)
+{
+    const auto& written = r.out(output);
+    const auto seen = r.seen(output);
+    for (size_t t = 0; t < written.size(); ++t)
+    {
+        const double e = expected(t);
+        if (!(std::fabs(written[t] - e) <= tolerance && std::fabs(seen[t] - e) <= tolerance))
+        {
+            ADD_FAILURE() << where << " at " << t << ": written " << written[t] << ", seen " << seen[t] << ", not "
+                          << e;
+            return;
+        }
+    }
+}
+
+// A control change over a static input and over a streaming one: the input
+// at x0 until 2500 and x1 from there, the control changing at 1500. Each piece
+// of the output is expected both as written and as seen, at any block size.
+struct ControlChange
+{
+    const wchar_t* id;
+    const char* what;
+    const char* output;
+    float x0, x1;
+    std::function<void(qwtest::SignalRun&)> controls; // their values at 0 and the change at 1500
+    double before, after, next;                       // until 1500, from 1500, from 2500 (x1)
+    bool waits; // over a static input the change waits for the input's next change
+};
+
+TEST(WaveShapers, AControlChangeOverAStaticInputIsWrittenAsItIsSeen)
+{
+    const auto text = [](const wchar_t* from, const wchar_t* to) {
+        return [=](qwtest::SignalRun& run) {
+            run.processor().setText(run.pin("Formula"), from, 0);
+            run.processor().setText(run.pin("Formula"), to, 1500);
+        };
+    };
+    const auto change = [](const char* pin, double from, double to, const wchar_t* formula = nullptr) {
+        return [=](qwtest::SignalRun& run) {
+            if (formula)
+                run.processor().setText(run.pin("Formula"), formula, 0);
+            run.set(pin, from).set(pin, to, 1500);
+        };
+    };
+    const double sin8 = std::sin(2 * kPi / 8), sin16 = std::sin(2 * kPi / 16);
+    const ControlChange cases[] = {
+        // The negative part, negated from 1500 on.
+        {L"QW_SignSplit", "invert on", "Negative", -0.4f, -0.2f, change("Invert Negative", 0, 1), -0.4, 0.4, 0.2,
+         false},
+        // Drive 0.025: phases of 0.125 and 0.0625 turns, by either routine.
+        {L"QW_SineShaper", "accurate off", "Output", 0.5f, 0.25f, change("Accurate", 1, 0), sin8, smoothStep(0.125),
+         smoothStep(0.0625), false},
+        {L"QW_SineShaper", "accurate on", "Output", 0.5f, 0.25f, change("Accurate", 0, 1), smoothStep(0.125), sin8,
+         sin16, false},
+        // Every sample taken; 0.3 in the third of four steps (0.25), then the
+        // upper of two (0.5); -0.3 in the lower (-0.5). The output is reported
+        // on the input's changes only, so a static output keeps its value.
+        {L"QW_Crusher", "bits 2 to 1", "Output", 0.3f, -0.3f, change("Bits", 2, 1), 0.25, 0.5, -0.5, true},
+        {L"QW_FormulaShaper", "formula", "Output", -0.5f, -0.25f, text(L"x", L"x*x"), -0.5, 0.25, 0.0625, false},
+        {L"QW_FormulaShaper", "a", "Output", -0.5f, -0.25f, change("A", 0.5, 1, L"x*a"), -0.25, -0.5, -0.25, false},
+        {L"QW_FormulaShaper", "b", "Output", -0.5f, -0.25f, change("B", 0.5, 1, L"x*b"), -0.25, -0.5, -0.25, false},
+        {L"QW_FormulaShaper", "odd", "Output", -0.5f, -0.25f, change("Odd Symmetric", 0, 1, L"x*x"), 0.25, -0.25,
+         -0.0625, false},
+    };
+    for (const ControlChange& k : cases)
+        for (bool streams : {false, true})
+            qwtest::sameAtBlocks(
+                [&](int block) {
+                    qwtest::SignalRun run(k.id, 44100.0f, block);
+                    k.controls(run);
+                    if (streams)
+                        run.stream("Input", [&](int64_t t) { return t < 2500 ? k.x0 : k.x1; });
+                    else
+                        run.constant("Input", k.x0).constant("Input", k.x1, 2500);
+                    const qwtest::Recording r = run.run(3000);
+                    const double pieces[] = {k.before, k.waits && !streams ? k.before : k.after, k.next};
+                    expectWrittenAndSeen(
+                        r, k.output,
+                        [&](size_t t) {
+                            return pieces[t < 1500 ? 0 : t < 2500 ? 1 : 2];
+                        },
+                        1e-5,
+                        gmpi_sdk::toUtf8(k.id) + " " + k.what + (streams ? ", streaming" : ", static") +
+                            ", blocks of " + std::to_string(block));
+                    return r;
+                },
+                {1, 64, 4096});
+}
+
+TEST(Crusher, AnInputThatStopsDuringAHoldIsTakenWhereItStops)
+{
+    // Every fourth sample taken (a quarter of the rate) from a ramp that stops
+    // at 1502 at 0.8, halfway through the hold taken at 1500, and streams again
+    // from 2501. The output is reported static where the input stops: the
+    // static input is taken there, so what is written is what is seen; a new
+    // stream is taken at once and then every fourth sample again.
+    const auto ramp = [](int64_t t) { return float(t) / 4096.0f; };
+    qwtest::sameAtBlocks(
+        [&](int block) {
+            qwtest::SignalRun run(L"QW_Crusher", 44100.0f, block);
+            run.set("Rate", 11025).set("Bits", 32);
+            run.stream("Input", ramp).constant("Input", 0.8f, 1502).stream("Input", ramp, 2501);
+            const qwtest::Recording r = run.run(3000);
+            expectWrittenAndSeen(
+                r, "Output",
+                [&](size_t u) {
+                    const auto t = int64_t(u);
+                    return t < 1502 ? ramp(t / 4 * 4) : t < 2501 ? 0.8f : ramp(2501 + (t - 2501) / 4 * 4);
+                },
+                0.0, "blocks of " + std::to_string(block));
+            EXPECT_EQ(r.lastChange("Output", false), 1502) << "blocks of " << block;
+            EXPECT_EQ(r.lastChange("Output", true), 2501) << "blocks of " << block;
+            return r;
+        },
+        {1, 64, 4096});
+}
+
 struct FreezeCase
 {
     int polarity;
@@ -256,20 +382,15 @@ TEST(DeNoiser, ANewThresholdOverAStaticInputWaitsForTheInputsNextChange)
                 const qwtest::Recording r = run.run(3000);
                 const std::string where = std::string(k.what) + ", blocks of " + std::to_string(block);
                 const auto& written = r.out("Output");
-                const auto seen = r.seen("Output");
                 EXPECT_NEAR(written[0], 0.05, 1e-6) << where;
                 EXPECT_NEAR(written[1500], k.until2500, 1e-6) << where;
                 EXPECT_NEAR(written[2500], k.from2500, 1e-6) << where;
-                for (size_t t = 0; t < 3000; ++t)
-                {
-                    const size_t from = t < 1500 ? 0 : t < 2500 ? 1500 : 2500;
-                    if (written[t] != written[from] || seen[t] != written[from])
-                    {
-                        ADD_FAILURE() << where << " at " << t << ": written " << written[t] << ", seen " << seen[t]
-                                      << ", not " << written[from];
-                        break;
-                    }
-                }
+                expectWrittenAndSeen(
+                    r, "Output",
+                    [&](size_t t) {
+                        return written[t < 1500 ? 0 : t < 2500 ? 1500 : 2500];
+                    },
+                    0.0, where);
                 return r;
             },
             {1, 64, 4096});
