@@ -31,9 +31,11 @@ function(qw_add_test name)
     # an executable's -fPIE would not share one precompiled header).
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   endif()
-  set(properties)
+  # A test whose filter selects nothing in its process (its registration
+  # depends on what the process loads) fails instead of passing empty.
+  set(properties PROPERTIES FAIL_REGULAR_EXPRESSION " 0 tests from 0 test suites ran")
   if(T_LABELS)
-    set(properties PROPERTIES LABELS "${T_LABELS}")
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()
