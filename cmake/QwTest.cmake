@@ -15,10 +15,12 @@ endfunction()
 # test bundles through QW_TEST_BUNDLE_DIR. An executable on the test support
 # library takes its precompiled headers from qw_test_pch (tests/CMakeLists.txt).
 # LABELS: ctest labels of its tests ("plain": also run against the plain
-# Release build in CI).
+# Release build in CI). Its own sources take QW_TEST_CODE_OPTIONS (the
+# sanitized build's optimisation of test code).
 function(qw_add_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${QW_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
   qw_export_platform(${name})
   if(NOT T_OWN_MAIN)
