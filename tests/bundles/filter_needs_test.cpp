@@ -38,6 +38,7 @@ TEST(FilterNeeds, TheBundlesWhoseTestsTheFilterMaySelect)
         {"AllModules/signalkit.QW_Biquad2", {"signalkit"}}, // ctest's one test a process
         {"GuiPins/samplekit.QW_Wave", {"samplekit"}},       // not samplekit2
         {"UiSettles/samplekit2.QW_Wave", {"samplekit2"}},   // nor samplekit
+        {"Sweep/Pins/panelkit.QW_A", {"panelkit"}},         // the suite's last part
         {"Bundles.testkit", {"testkit"}},                   // a bundle that failed to load
         {"Pins/panelkit.QW_A:Described/signalkit.EveryModule", {"panelkit", "signalkit"}},
         {"Pins/panelkit.QW_A-AllModules/signalkit.QW_B", {"panelkit"}},
