@@ -15,10 +15,12 @@ endfunction()
 # test bundles through QW_TEST_BUNDLE_DIR. An executable on the test support
 # library takes its precompiled headers from qw_test_pch (tests/CMakeLists.txt).
 # LABELS: ctest labels of its tests ("plain": also run against the plain
-# Release build in CI).
+# Release build in CI). Its own sources take QW_TEST_CODE_OPTIONS (the
+# sanitized build's optimisation of test code).
 function(qw_add_test name)
   cmake_parse_arguments(T "OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${QW_TEST_CODE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
   qw_export_platform(${name})
   if(NOT T_OWN_MAIN)
@@ -31,9 +33,11 @@ function(qw_add_test name)
     # an executable's -fPIE would not share one precompiled header).
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   endif()
-  set(properties)
+  # A test whose filter selects nothing in its process (its registration
+  # depends on what the process loads) fails instead of passing empty.
+  set(properties PROPERTIES FAIL_REGULAR_EXPRESSION " 0 tests from 0 test suites ran")
   if(T_LABELS)
-    set(properties PROPERTIES LABELS "${T_LABELS}")
+    list(APPEND properties LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()

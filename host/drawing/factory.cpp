@@ -9,14 +9,44 @@
 #include <set>
 #include <sys/stat.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QW_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(QW_LEAK_CHECKED)
+#define QW_LEAK_CHECKED 1
+#endif
+#ifdef QW_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace qwhost::drawing
 {
 using namespace GmpiDrawing_API;
 
 namespace
 {
+// fontconfig reads its configuration on first use and keeps it for the life
+// of the process, a few bytes of it where the leak checker of sanitized
+// builds cannot see them. It is read here, before any other fontconfig call,
+// with the leak checker looking away: no report to match against a
+// suppression at exit (which would run the symbolizer in every process that
+// used fonts), and leaks of our own fontconfig objects are still reported.
+void loadFontConfiguration()
+{
+    static const bool loaded = [] {
+#ifdef QW_LEAK_CHECKED
+        __lsan::ScopedDisabler notLeaks;
+#endif
+        return FcInit() == FcTrue;
+    }();
+    (void)loaded;
+}
+
 std::vector<std::string> listFamilies()
 {
+    loadFontConfiguration();
     std::set<std::string> names;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -60,6 +90,7 @@ int widthOf(int32_t stretch)
 
 cairo_scaled_font_t* makeFont(const std::string& family, int32_t weight, int32_t style, int32_t stretch, double size)
 {
+    loadFontConfiguration();
     FcPattern* p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(p, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
@@ -300,10 +331,3 @@ DeviceContext* Factory::createContext(Bitmap* target)
 }
 
 } // namespace qwhost::drawing
-
-// fontconfig loses a few bytes of its own while it reads its configuration,
-// once per process; the leak checker of sanitized builds is told so.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}

@@ -974,7 +974,7 @@ void registerTests()
 {
     std::vector<std::string> bundles = qwtest::productBundles();
     bundles.push_back("testkit");
-    for (auto& name : bundles)
+    for (auto& name : qwtest::bundlesTheFilterNeeds(bundles))
     {
         std::shared_ptr<qwhost::Bundle> bundle;
         try

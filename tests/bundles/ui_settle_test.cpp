@@ -195,7 +195,7 @@ template <class F> void addTest(const std::string& suite, const std::string& nam
 
 void registerTests()
 {
-    for (auto& name : qwtest::productBundles())
+    for (auto& name : qwtest::bundlesTheFilterNeeds(qwtest::productBundles()))
     {
         std::shared_ptr<qwhost::Bundle> bundle;
         try

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,6 +51,42 @@ const std::vector<std::string>& productBundles()
 {
     static const std::vector<std::string> names = {"panelkit", "signalkit", "shapekit", "samplekit2", "samplekit"};
     return names;
+}
+
+std::vector<std::string> bundlesTheFilterNeeds(const std::vector<std::string>& bundles)
+{
+    // The positive patterns: before the first '-', separated by ':'; none means "*".
+    const std::string filter = GTEST_FLAG_GET(filter);
+    const std::string positive = filter.substr(0, filter.find('-'));
+    std::vector<std::string> named;
+    size_t start = 0;
+    bool any = false;
+    do
+    {
+        const size_t end = std::min(positive.find(':', start), positive.size());
+        const std::string pattern = positive.substr(start, end - start);
+        start = end + 1;
+        if (pattern.empty())
+            continue;
+        any = true;
+        if (pattern.find_first_of("*?") != std::string::npos)
+            return bundles;
+        // One test by its full name: SUITE.NAME.
+        const size_t dot = pattern.find('.');
+        const std::string suite = pattern.substr(0, dot);
+        const size_t slash = suite.rfind('/');
+        if (slash != std::string::npos)
+            named.push_back(suite.substr(slash + 1));
+        else if (suite == "Bundles" && dot != std::string::npos)
+            named.push_back(pattern.substr(dot + 1));
+    } while (start <= positive.size());
+    if (!any)
+        return bundles;
+    std::vector<std::string> needed;
+    for (auto& b : bundles)
+        if (std::find(named.begin(), named.end(), b) != named.end())
+            needed.push_back(b);
+    return needed;
 }
 
 std::vector<int> builtPinIds(qwhost::Processor& p)

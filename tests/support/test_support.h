@@ -18,6 +18,12 @@ namespace qwtest
 // ("testkit", "brokenkit" in QW_TEST_BUNDLE_DIR); loaded once per process.
 std::shared_ptr<qwhost::Bundle> bundle(const std::string& name);
 const std::vector<std::string>& productBundles();
+// The names among `bundles` whose tests the test filter of this run
+// (--gtest_filter, read after InitGoogleTest) may select, for executables
+// that register tests per bundle: in a suite named ".../BUNDLE", or the test
+// "Bundles.BUNDLE". A pattern with a wildcard may select any test, and keeps
+// them all. A process that runs one test loads only the bundle it needs.
+std::vector<std::string> bundlesTheFilterNeeds(const std::vector<std::string>& bundles);
 // A built bundle loaded again under the description `meta` instead of its own:
 // the bundle as a host with other pin lists sees it.
 std::shared_ptr<qwhost::Bundle> bundleDescribedAs(const std::string& name, const std::string& meta);
