@@ -73,8 +73,11 @@ struct ControlModule
     // The last value sent on an output (null before the first).
     const qwhost::PinUpdate* last(const std::string& name) const
     {
-        auto all = updatesOf(p->pin(name));
-        return all.empty() ? nullptr : all.back();
+        const int pin = p->pin(name);
+        for (auto u = p->updates.rbegin(); u != p->updates.rend(); ++u)
+            if (u->pin == pin)
+                return &*u;
+        return nullptr;
     }
     // The output as the host holds it: its last update, as a number.
     double value(const std::string& name) const
