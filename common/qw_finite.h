@@ -44,21 +44,32 @@ inline float narrowed(double v)
 // or infinite input gives what `wide` makes of it (NaN stays NaN).
 template <class Wide> inline float finiteOr(float fast, const Wide& wide);
 
-namespace detail
+// f() out of line and cold: the rare case a guard handles stays out of the
+// loop that checks for it, so the check is a predicted branch beside the
+// float arithmetic (off a recurrence's chain of dependent steps).
+template <class F> [[gnu::noinline, gnu::cold]] auto outOfLine(const F& f)
 {
-// Out of line and cold, so the check in finiteOr stays a predicted branch
-// beside the float arithmetic (off a recurrence's chain of dependent steps).
-template <class Wide> [[gnu::noinline, gnu::cold]] float narrowedWide(const Wide& wide)
-{
-    return narrowed(wide());
+    return f();
 }
-} // namespace detail
 
 template <class Wide> inline float finiteOr(float fast, const Wide& wide)
 {
     if (__builtin_expect(std::fabs(fast) <= kLargest, 1))
         return fast;
-    return detail::narrowedWide(wide);
+    return outOfLine([&wide] { return narrowed(wide()); });
+}
+
+// v as it is, but opaque to the compiler: a value of a recurrence stored
+// through it is not packed with its neighbours into one vector register for
+// a joint store, which would put a shuffle on every step of the recurrence.
+inline float unpacked(float v)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#endif
+    return v;
 }
 
 // Whether all n values are finite: v - v is +0 (all bits clear) for every
