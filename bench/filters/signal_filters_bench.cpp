@@ -1,11 +1,12 @@
-// Cost per sample of the equaliser, the one-pole low-pass, the comb filter,
-// the moving average and the leaky integrator: each module through its real
-// process call (bundle loaded, module created by the host stand-in, then
-// process called directly with an empty event list) beside a bare loop of the
-// same arithmetic with nothing around it. Compare moduleX with bareX of the
-// same arguments. Argument audioRate: 0 a static control, 1 one that moves
-// every sample (the equaliser's centre, the one-pole's cutoff, the comb's
-// delay, the integrator's leak).
+// Cost per sample of the equaliser, the one-pole low-pass, the comb filters,
+// the moving average, the leaky integrator and the first difference: each
+// module through its real process call (bundle loaded, module created by the
+// host stand-in, then process called directly with an empty event list)
+// beside a bare loop of the same arithmetic with nothing around it. Compare
+// moduleX with bareX of the same arguments. Argument audioRate: 0 a static
+// control, 1 one that moves every sample (the equaliser's centre, the
+// one-pole's cutoff, the combs' delay, the integrator's leak; for the moving
+// average and the first difference, the signal).
 // All run blocks of 64 samples.
 #include "../bench_support.h"
 #include "OnePole.h"
@@ -36,8 +37,8 @@ float sweep(int t, float centre)
 }
 
 // The module `id` with its signal streaming noise and the control pin
-// `control` static at `centre` or streaming a sweep around it; `setup` gives
-// the other pins. Then process is timed alone.
+// `control` (if any) static at `centre` or streaming a sweep around it;
+// `setup` gives the other pins. Then process is timed alone.
 void runModule(benchmark::State& state, const wchar_t* id, const char* control, float centre,
                const std::function<void(qwhost::Processor&)>& setup)
 {
@@ -47,22 +48,25 @@ void runModule(benchmark::State& state, const wchar_t* id, const char* control, 
     host.sampleRate = kRate;
     host.blockSize = kBlock;
     auto p = host.create(qwhost::Bundle::load(QW_BUNDLE_DIR "/signalkit.so"), id);
-    const int signal = p->pin("Signal"), ctl = p->pin(control);
+    const int signal = p->pin("Signal"), ctl = control ? p->pin(control) : -1;
     p->startGraph(0);
     if (setup)
         setup(*p);
     p->setStreaming(signal, true);
-    if (audioRate)
+    if (ctl < 0)
+        ;
+    else if (audioRate)
         p->setStreaming(ctl, true);
     else
         p->setConstant(ctl, centre);
     for (int i = 0; i < kBlock; ++i)
     {
         p->input(signal)[i] = 0.5f * noise(i);
-        p->input(ctl)[i] = audioRate ? sweep(i, centre) : centre;
+        if (ctl >= 0)
+            p->input(ctl)[i] = audioRate ? sweep(i, centre) : centre;
     }
     p->run(kBlock); // the pin events; from here on the module sees none
-    if (!audioRate)
+    if (ctl >= 0 && !audioRate)
         p->input(ctl)[0] = centre;
 
     qwbench::timeProcess(state, *p, kBlock);
@@ -174,6 +178,47 @@ void bareComb(benchmark::State& state)
     });
 }
 
+// --- the older comb filter, a delay around 100.5 samples, feedback 0.5 ---
+
+void moduleCombFlt(benchmark::State& state)
+{
+    runModule(state, L"QW_CombFlt", "Delay", 10.05f,
+              [](qwhost::Processor& p) { p.setConstant(p.pin("Feedback"), 0.5f); });
+}
+
+void bareCombFlt(benchmark::State& state)
+{
+    constexpr int kLength = 5000;
+    static std::array<float, kLength> line{};
+    int w = 0, quiet = 0;
+    float d = 0.0f;
+    float feedback[kBlock]; // as a static input's buffer: the value at every sample
+    std::fill_n(feedback, kBlock, 0.5f);
+    benchmark::DoNotOptimize(&feedback[0]);
+    runBare(state, 10.05f, [&](const float* in, const float* ctl, float* out) {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float D = qw::comb::clampDelay(10.0f * ctl[i], kLength - 1.0f);
+            const int k = static_cast<int>(D);
+            const float a = 1.0f - (D - static_cast<float>(k));
+            int ra = w - k;
+            if (ra < 0)
+                ra += kLength;
+            const int rb = ra > 0 ? ra - 1 : kLength - 1;
+            qw::comb::allPass(d, a, line[size_t(ra)], line[size_t(rb)]);
+            const float x = in[i];
+            const float c = qw::comb::clampLevel(feedback[i]);
+            const float y = (d - x) * c + x;
+            out[i] = y;
+            line[size_t(w)] = y;
+            quiet = std::fabs(y) < qw::comb::kQuietLevel ? quiet + 1 : 0;
+            if (++w == kLength)
+                w = 0;
+        }
+        benchmark::DoNotOptimize(quiet);
+    });
+}
+
 // --- moving average over 100 samples (the signal is the moving control) ---
 
 void moduleMovingAvg(benchmark::State& state)
@@ -217,6 +262,25 @@ void bareIntegrator(benchmark::State& state)
     });
 }
 
+// --- first difference ---
+
+void moduleDerivator(benchmark::State& state)
+{
+    runModule(state, L"QW_Derivator", nullptr, 0.0f, nullptr);
+}
+
+void bareDerivator(benchmark::State& state)
+{
+    float x1 = 0.0f;
+    runBare(state, 0.0f, [&](const float* in, const float*, float* out) {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            out[i] = in[i] - x1;
+            x1 = in[i];
+        }
+    });
+}
+
 void controls(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"audioRate"});
@@ -232,5 +296,9 @@ BENCHMARK(moduleComb)->Apply(controls);
 BENCHMARK(bareComb)->Apply(controls);
 BENCHMARK(moduleIntegrator)->Apply(controls);
 BENCHMARK(bareIntegrator)->Apply(controls);
+BENCHMARK(moduleCombFlt)->Apply(controls);
+BENCHMARK(bareCombFlt)->Apply(controls);
+BENCHMARK(moduleDerivator)->ArgName("audioRate")->Arg(1);
+BENCHMARK(bareDerivator)->ArgName("audioRate")->Arg(1);
 BENCHMARK(moduleMovingAvg)->ArgName("audioRate")->Arg(1);
 BENCHMARK(bareMovingAvg)->ArgName("audioRate")->Arg(1);
