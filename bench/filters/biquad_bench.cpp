@@ -204,7 +204,7 @@ void runBare(benchmark::State& state, BlockFn block)
     for (auto _ : state)
     {
         block(b, in, cut, out);
-        benchmark::DoNotOptimize(out[kBlock - 1]);
+        benchmark::DoNotOptimize(&out[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);

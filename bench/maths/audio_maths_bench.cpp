@@ -94,7 +94,7 @@ template <int Ins, class F> void runBare(benchmark::State& state, F f, float (*f
         benchmark::DoNotOptimize(&in[0][0]);
         for (int t = 0; t < kBlock; ++t)
             out[t] = applyAt(f, in, t, std::make_index_sequence<Ins>());
-        benchmark::DoNotOptimize(out[kBlock - 1]);
+        benchmark::DoNotOptimize(&out[0]); // every sample stored, as the module stores it
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
@@ -210,8 +210,8 @@ void bareAudioC2P(benchmark::State& state)
             radius[t] = qw::maths::flt::radius(re[t], im[t]);
             angle[t] = qw::fm::atan2Turns(im[t], re[t]) * 0.1f;
         }
-        benchmark::DoNotOptimize(radius[kBlock - 1]);
-        benchmark::DoNotOptimize(angle[kBlock - 1]);
+        benchmark::DoNotOptimize(&radius[0]);
+        benchmark::DoNotOptimize(&angle[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
