@@ -151,8 +151,8 @@ template <bool Guarded> inline float saturatedIf(float v)
 
 // The n entries (at most N) of a ring of `size` entries from index w on,
 // wrapping: what a span that writes them found there, so the span can run
-// again over the same line. A span that reads no entry it overwrote before
-// reading it (every read behind its write position) needs none: n = 0.
+// again over the same line. A span that reads only entries behind its write
+// position (none that it overwrites later in the span) needs none: n = 0.
 template <int N> class RingSpan
 {
 public:

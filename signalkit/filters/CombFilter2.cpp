@@ -81,9 +81,9 @@ private:
         float* out = pinOutput_.getBuffer() + start;
         // The delay of a delay input that is not streaming: its first sample.
         const float held = delayOf(pinDelay_.getBuffer()[start], pinMode_.getValue() == 1, rate_);
-        // A span reads an entry it overwrites before reading it only with a
-        // delay within a span of the line's length: only then does it need
-        // the entries it overwrites to run again.
+        // Only a delay within a span of the line's length reads entries ahead
+        // of the write position, which the span overwrites later: only then
+        // are they kept for running the span again.
         const bool readsAhead = pinDelay_.isStreaming() || static_cast<int>(held) >= kLength - kSpan;
         const qw::finite::SpanReport spans = qw::finite::runSpans<kSpan>(
             n,
