@@ -44,37 +44,54 @@ inline float narrowed(double v)
 // or infinite input gives what `wide` makes of it (NaN stays NaN).
 template <class Wide> inline float finiteOr(float fast, const Wide& wide);
 
-namespace detail
+// f() out of line and cold: the rare case a guard handles stays out of the
+// loop that checks for it, so the check is a predicted branch beside the
+// float arithmetic (off a recurrence's chain of dependent steps).
+template <class F> [[gnu::noinline, gnu::cold]] auto outOfLine(const F& f)
 {
-// Out of line and cold, so the check in finiteOr stays a predicted branch
-// beside the float arithmetic (off a recurrence's chain of dependent steps).
-template <class Wide> [[gnu::noinline, gnu::cold]] float narrowedWide(const Wide& wide)
-{
-    return narrowed(wide());
+    return f();
 }
-} // namespace detail
 
 template <class Wide> inline float finiteOr(float fast, const Wide& wide)
 {
     if (__builtin_expect(std::fabs(fast) <= kLargest, 1))
         return fast;
-    return detail::narrowedWide(wide);
+    return outOfLine([&wide] { return narrowed(wide()); });
 }
 
-// Whether all n values are finite: v - v is +0 (all bits clear) for every
-// finite v and NaN otherwise; the bits of the differences ORed together, a
-// loop the compiler vectorises.
-inline bool allFinite(const float* v, int n)
+// v as it is, but opaque to the compiler: a value of a recurrence stored
+// through it is not packed with its neighbours into one vector register for
+// a joint store, which would put a shuffle on every step of the recurrence.
+inline float unpacked(float v)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__("" : "+x"(v));
+#elif defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#endif
+    return v;
+}
+
+// Whether the n values value(0) .. value(n - 1) are all finite: v - v is +0
+// (all bits clear) for every finite v and NaN otherwise; the bits of the
+// differences ORed together, a loop the compiler vectorises.
+template <class Value> inline bool allFiniteOf(int n, const Value& value)
 {
     uint32_t bad = 0;
     for (int i = 0; i < n; ++i)
     {
-        const float zero = v[i] - v[i];
+        const float v = value(i), zero = v - v;
         uint32_t bits;
         std::memcpy(&bits, &zero, sizeof bits);
         bad |= bits;
     }
     return bad == 0;
+}
+
+// Whether all n values are finite.
+inline bool allFinite(const float* v, int n)
+{
+    return allFiniteOf(n, [v](int i) { return v[i]; });
 }
 
 // Whether the n entries of a ring of `size` entries from index w on
@@ -96,6 +113,17 @@ template <class Wide> inline void finiteOrWide(float* y, int n, const Wide& wide
     for (int i = 0; i < n; ++i)
         if (!(std::fabs(y[i]) <= kLargest))
             y[i] = narrowed(wide(i));
+}
+
+// After a span of results worked out in float: each one beyond the float
+// range saturated, as saturated() does, after one vectorised pass finds
+// whether there is any.
+inline void saturatedAll(float* y, int n)
+{
+    if (__builtin_expect(allFinite(y, n), 1))
+        return;
+    for (int i = 0; i < n; ++i)
+        y[i] = saturated(y[i]);
 }
 
 // A recurrence compiled twice: a fast pass of plain float arithmetic over a
@@ -123,18 +151,23 @@ template <bool Guarded> inline float saturatedIf(float v)
 
 // The n entries (at most N) of a ring of `size` entries from index w on,
 // wrapping: what a span that writes them found there, so the span can run
-// again over the same line.
+// again over the same line. A span that reads only entries behind its write
+// position (none that it overwrites later in the span) needs none: n = 0.
 template <int N> class RingSpan
 {
 public:
     RingSpan(const float* ring, int size, int w, int n) : w_(w), first_(std::min(n, size - w)), n_(n)
     {
+        if (n == 0)
+            return;
         std::memcpy(v_, ring + w, sizeof(float) * static_cast<size_t>(first_));
         std::memcpy(v_ + first_, ring, sizeof(float) * static_cast<size_t>(n - first_));
     }
 
     void restore(float* ring) const
     {
+        if (n_ == 0)
+            return;
         std::memcpy(ring + w_, v_, sizeof(float) * static_cast<size_t>(first_));
         std::memcpy(ring, v_ + first_, sizeof(float) * static_cast<size_t>(n_ - first_));
     }

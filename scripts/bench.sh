@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, runs every one pinned to one core with
-# repetitions, and prints one table: benchmark, configuration, ns per item
-# (a sample, or a call where the benchmark counts calls) and, for a module
-# benchmark, its ratio to its bare loop.
+# repetitions in random interleaved order, and prints one table: benchmark,
+# configuration, ns per item (a sample, or a call where the benchmark counts
+# calls) and, for a module benchmark, its ratio to its bare loop. The time
+# shown is the fastest repetition (a shared machine only ever slows a run
+# down), or the median with QW_BENCH_STAT=median.
 #
 # Pairing: a benchmark named moduleX (the module through its real process or
 # drawing call) is compared with bareX (the same arithmetic with nothing
@@ -14,7 +16,8 @@
 # usage: scripts/bench.sh [FILTER]      FILTER: a regular expression on names
 # environment: QW_BENCH_BUILD_DIR  build folder (default build-bench in the tree)
 #              QW_BENCH_CPU        core to pin to (default 1)
-#              QW_BENCH_REPS       repetitions (default 5; the median is shown)
+#              QW_BENCH_REPS       repetitions (default 5)
+#              QW_BENCH_STAT       min (default: the fastest repetition) or median
 #              QW_JOBS             parallel compile jobs (default: the number of cores)
 set -euo pipefail
 
@@ -22,6 +25,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${QW_BENCH_BUILD_DIR:-$root/build-bench}"
 cpu="${QW_BENCH_CPU:-1}"
 reps="${QW_BENCH_REPS:-5}"
+stat="${QW_BENCH_STAT:-min}"
+case "$stat" in
+    min | median) ;;
+    *)
+        echo "bench.sh: QW_BENCH_STAT is min or median" >&2
+        exit 2
+        ;;
+esac
 jobs="${QW_JOBS:-$(nproc)}"
 filter="${1:-.}"
 
@@ -39,11 +50,11 @@ for exe in "${exes[@]}"; do
     name="$(basename "$exe")"
     echo "bench.sh: running $name" >&2
     "${pin[@]}" "$exe" --benchmark_filter="($filter)|^calibrateAddChain\$" --benchmark_repetitions="$reps" \
-        --benchmark_report_aggregates_only=true --benchmark_format=json >"$out/$name.json" 2>/dev/null || true
+        --benchmark_enable_random_interleaving=true --benchmark_format=json >"$out/$name.json" 2>/dev/null || true
 done
 
-python3 - "$out" <<'PY'
-import json, os, re, sys
+python3 - "$out" "$stat" <<'PY'
+import json, os, re, statistics, sys
 
 rows = []
 for f in sorted(os.listdir(sys.argv[1])):
@@ -51,19 +62,21 @@ for f in sorted(os.listdir(sys.argv[1])):
     if not text.strip():
         continue  # the filter matched nothing in this binary
     data = json.loads(text)
+    times = {}  # run name -> (ns of every repetition, what an item is, place in the source)
     for b in data.get("benchmarks", []):
-        # the median of the repetitions; a single run reports no aggregates
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        if b.get("run_type") == "aggregate":
             continue
-        if b.get("run_type") == "iteration" and b.get("repetitions", 1) > 1:
-            continue
-        name = b["run_name"]
         scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         ns = b["cpu_time"] * scale
         per = "iteration"
         if b.get("items_per_second"):
             ns = 1e9 / b["items_per_second"]
             per = "item"
+        place = (b.get("family_index", 0), b.get("per_family_instance_index", 0))
+        times.setdefault(b["run_name"], ([], per, place))[0].append(ns)
+    # in the order the binary defines them, not the interleaved order they ran in
+    for name, (runs, per, _) in sorted(times.items(), key=lambda kv: kv[1][2]):
+        ns = min(runs) if sys.argv[2] == "min" else statistics.median(runs)
         func, _, config = name.partition("/")
         rows.append((f[:-5], func, config, ns, per))
 

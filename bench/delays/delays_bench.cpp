@@ -200,13 +200,17 @@ void bareFracDelay(benchmark::State& state)
     float y = 0.0f;
     const float a = 0.5f / 1.5f;
     runBare(state, [&](const float* in, float* out) {
+        int ww = w;
+        float yy = y;
         for (int i = 0; i < kBlock; ++i)
         {
-            line[size_t(w)] = in[i];
-            y = (line[size_t((w - 100) & 8191)] - y) * a + line[size_t((w - 101) & 8191)];
-            out[i] = y;
-            w = (w + 1) & 8191;
+            line[size_t(ww)] = in[i];
+            yy = (line[size_t((ww - 100) & 8191)] - yy) * a + line[size_t((ww - 101) & 8191)];
+            out[i] = yy;
+            ww = (ww + 1) & 8191;
         }
+        w = ww, y = yy;
+        benchmark::DoNotOptimize(&out[0]); // every sample stored, as the module stores it
     });
 }
 

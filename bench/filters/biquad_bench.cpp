@@ -23,6 +23,7 @@ constexpr int kBlock = 64;
 constexpr float kRate = 44100.0f;
 constexpr float kQ = 0.707f;
 
+using qw::finite::unpacked;
 using qwbench::noise;
 
 // A cutoff value (Hz / 10) that differs at every sample of the block.
@@ -64,13 +65,10 @@ void moduleBiquad(benchmark::State& state)
 }
 
 // Bare loops: the same recurrence in the same evaluation order, with the
-// history in locals for the whole block and nothing around it.
-struct Bare
-{
-    float h1[qw::biquad::kPoints] = {};
-    float h2[qw::biquad::kPoints] = {};
-};
-
+// history in locals for the whole block and nothing around it. The history
+// is stored through unpacked, as the module stores it: the compiler would
+// otherwise keep neighbouring values packed in one vector register and pay a
+// shuffle on every step of the recurrence.
 struct K
 {
     float b0, b1, b2, a1, a2, invA0;
@@ -84,6 +82,15 @@ K coefficientsFor(float cutoffValue)
     return {c.b0, c.b1, c.b2, c.a1, c.a2, c.invA0};
 }
 
+// The history, and the coefficients of a cutoff that holds: designed once,
+// as the module designs them only when the cutoff changes.
+struct Bare
+{
+    float h1[qw::biquad::kPoints] = {};
+    float h2[qw::biquad::kPoints] = {};
+    K held;
+};
+
 // In order: each sample through every section; with an audio-rate cutoff the
 // coefficients are designed again wherever the cutoff changes.
 template <int S, bool AudioRate> void inOrderBlock(Bare& b, const float* in, const float* cut, float* out)
@@ -91,7 +98,7 @@ template <int S, bool AudioRate> void inOrderBlock(Bare& b, const float* in, con
     float h1[S + 1], h2[S + 1];
     for (int p = 0; p <= S; ++p)
         h1[p] = b.h1[p], h2[p] = b.h2[p];
-    K k = coefficientsFor(cut[0]);
+    K k = AudioRate ? coefficientsFor(cut[0]) : b.held;
     float cached = cut[0];
     for (int i = 0; i < kBlock; ++i)
     {
@@ -116,14 +123,14 @@ template <int S, bool AudioRate> void inOrderBlock(Bare& b, const float* in, con
         out[i] = v;
     }
     for (int p = 0; p <= S; ++p)
-        b.h1[p] = h1[p], b.h2[p] = h2[p];
+        b.h1[p] = unpacked(h1[p]), b.h2[p] = unpacked(h2[p]);
 }
 
 // A wave front with fixed coefficients: at step t section s works on sample
 // t - s, so the sections' recurrences overlap.
-template <int S> void waveBlock(Bare& b, const float* in, const float* cut, float* out)
+template <int S> void waveBlock(Bare& b, const float* in, const float*, float* out)
 {
-    const K k = coefficientsFor(cut[0]);
+    const K k = b.held;
     float x1[S], x2[S], y1[S], y2[S], pipe[S] = {};
     for (int s = 0; s < S; ++s)
         x1[s] = b.h1[s], x2[s] = b.h2[s], y1[s] = b.h1[s + 1], y2[s] = b.h2[s + 1];
@@ -152,8 +159,8 @@ template <int S> void waveBlock(Bare& b, const float* in, const float* cut, floa
             }
     }
     for (int s = 0; s < S; ++s)
-        b.h1[s] = x1[s], b.h2[s] = x2[s];
-    b.h1[S] = y1[S - 1], b.h2[S] = y2[S - 1];
+        b.h1[s] = unpacked(x1[s]), b.h2[s] = unpacked(x2[s]);
+    b.h1[S] = unpacked(y1[S - 1]), b.h2[S] = unpacked(y2[S - 1]);
 }
 
 using BlockFn = void (*)(Bare&, const float*, const float*, float*);
@@ -193,30 +200,33 @@ void runBare(benchmark::State& state, BlockFn block)
         cut[i] = audioRate ? sweep(i) : 100.0f;
     }
     Bare b;
+    b.held = coefficientsFor(cut[0]);
     for (auto _ : state)
     {
         block(b, in, cut, out);
-        benchmark::DoNotOptimize(out[kBlock - 1]);
+        benchmark::DoNotOptimize(&out[0]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-// The faster bare loop: the wave front for a fixed cutoff over several
-// sections, else the plain order.
+// The faster bare loop: the wave front for a fixed cutoff over more than
+// four sections, else the plain order (the processor overlaps up to four
+// sections' recurrences on its own; from there the wave front is faster).
 void bareBiquad(benchmark::State& state)
 {
     const int sections = static_cast<int>(state.range(0));
     const bool audioRate = state.range(1) != 0;
     if (audioRate)
         runBare(state, pick<InOrderAudioRate>(sections));
-    else if (sections > 1)
+    else if (sections > 4)
         runBare(state, pick<Wave>(sections));
     else
         runBare(state, pick<InOrderStatic>(sections));
 }
 
-// The plain order with a fixed cutoff too, to show what the wave front gains.
+// The plain order with a fixed cutoff too, to show what the wave front gains
+// (or costs, at few sections).
 void inOrderBiquad(benchmark::State& state)
 {
     const int sections = static_cast<int>(state.range(0));

@@ -311,34 +311,53 @@ void moduleGlider2(benchmark::State& state)
               {{{"Mode", "0"}}, {{"Rise Time", 0.01f}, {"Fall Time", 0.02f}}, {{"Signal", 0.5f}}});
 }
 
-void glideLoop(benchmark::State& state, float rise, float fall)
+// The glide's step with what it reads every sample: the target, the time or
+// times (10 x value seconds, not a number as 0) and the gate, each from its
+// input's buffer (a static input's buffer holds its value at every sample).
+void glideLoop(benchmark::State& state, bool twoTimes)
 {
+    float rise[kBlock], fall[kBlock], gate[kBlock];
+    std::fill_n(rise, kBlock, 0.01f);
+    std::fill_n(fall, kBlock, twoTimes ? 0.02f : 0.01f);
+    std::fill_n(gate, kBlock, 0.0f);
+    benchmark::DoNotOptimize(&rise[0]);
+    benchmark::DoNotOptimize(&fall[0]);
+    benchmark::DoNotOptimize(&gate[0]);
+    auto orZero = [](float v) { return v == v ? v : 0.0f; };
+    auto seconds = [&](float v) { return std::max(0.0f, 10.0f * orZero(v)); };
     float y = 0.0f, p = 0.0f, step = 0.0f;
     runBare(state, 0.5f, [&](const float* target, float* out) {
+        float yy = y, pp = p, st = step;
         for (int i = 0; i < kBlock; ++i)
         {
-            const float x = target[i];
-            if (y != x)
+            const float x = orZero(target[i]);
+            const float tr = seconds(rise[i]);
+            const float tf = twoTimes ? seconds(fall[i]) : tr;
+            if ((tr == 0.0f && tf == 0.0f) || orZero(gate[i]) >= 0.5f)
+                yy = x;
+            else if (yy != x)
             {
-                const float T = y < x ? rise : fall;
-                if (x != p)
-                    step = std::fabs(x - y) / (T * kRate);
-                y = x > y ? std::min(y + step, x) : std::max(y - step, x);
+                const float T = yy < x ? tr : tf;
+                if (x != pp)
+                    st = std::fabs(x - yy) / (T * kRate);
+                yy = x > yy ? std::min(yy + st, x) : std::max(yy - st, x);
             }
-            p = x;
-            out[i] = y;
+            pp = x;
+            out[i] = yy;
         }
+        y = yy, p = pp, step = st;
+        benchmark::DoNotOptimize(&out[0]); // every sample stored, as the module stores it
     });
 }
 
 void bareGlider(benchmark::State& state)
 {
-    glideLoop(state, 0.1f, 0.1f);
+    glideLoop(state, false);
 }
 
 void bareGlider2(benchmark::State& state)
 {
-    glideLoop(state, 0.1f, 0.2f);
+    glideLoop(state, true);
 }
 } // namespace
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -75,6 +76,12 @@ void runModule(benchmark::State& state, const wchar_t* id, const std::map<std::s
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+// f of every input's sample t.
+template <class F, size_t... K> float applyAt(F& f, const float (*in)[kBlock], int t, std::index_sequence<K...>)
+{
+    return f(in[K][t]...);
+}
+
 // A bare loop: f over the block, inputs and output in plain arrays.
 template <int Ins, class F> void runBare(benchmark::State& state, F f, float (*fill)(int, int))
 {
@@ -86,13 +93,8 @@ template <int Ins, class F> void runBare(benchmark::State& state, F f, float (*f
     {
         benchmark::DoNotOptimize(&in[0][0]);
         for (int t = 0; t < kBlock; ++t)
-        {
-            if constexpr (Ins == 1)
-                out[t] = f(in[0][t]);
-            else
-                out[t] = f(in[0][t], in[1][t]);
-        }
-        benchmark::DoNotOptimize(out[kBlock - 1]);
+            out[t] = applyAt(f, in, t, std::make_index_sequence<Ins>());
+        benchmark::DoNotOptimize(&out[0]); // every sample stored, as the module stores it
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
@@ -176,6 +178,129 @@ void bareAudioTan(benchmark::State& state)
 }
 BENCHMARK(moduleAudioTan);
 BENCHMARK(bareAudioTan);
+
+// --- Radius, polar form (angle in turns), cross-fade, range scaling
+void moduleAudioRadius(benchmark::State& state)
+{
+    runModule(state, L"QW_AudioRadius", {}, 1, smallSignal);
+}
+void bareAudioRadius(benchmark::State& state)
+{
+    runBare<2>(state, qw::maths::flt::radius, smallSignal);
+}
+BENCHMARK(moduleAudioRadius);
+BENCHMARK(bareAudioRadius);
+
+void moduleAudioC2P(benchmark::State& state)
+{
+    runModule(state, L"QW_AudioC2P", {{"Unit", 2}}, 1, smallSignal);
+}
+// Both outputs: the radius and the angle in turns (0.1 V a turn).
+void bareAudioC2P(benchmark::State& state)
+{
+    float re[kBlock], im[kBlock], radius[kBlock], angle[kBlock];
+    for (int t = 0; t < kBlock; ++t)
+        re[t] = smallSignal(0, t), im[t] = smallSignal(1, t);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize(&re[0]);
+        benchmark::DoNotOptimize(&im[0]);
+        for (int t = 0; t < kBlock; ++t)
+        {
+            radius[t] = qw::maths::flt::radius(re[t], im[t]);
+            angle[t] = qw::fm::atan2Turns(im[t], re[t]) * 0.1f;
+        }
+        benchmark::DoNotOptimize(&radius[0]);
+        benchmark::DoNotOptimize(&angle[0]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+BENCHMARK(moduleAudioC2P);
+BENCHMARK(bareAudioC2P);
+
+void moduleAudioXFade(benchmark::State& state)
+{
+    runModule(state, L"QW_AudioXFade", {}, 1, positiveSignal);
+}
+void bareAudioXFade(benchmark::State& state)
+{
+    runBare<3>(
+        state, [](float a, float b, float m) { return (1.0f - m) * a + m * b; }, positiveSignal);
+}
+BENCHMARK(moduleAudioXFade);
+BENCHMARK(bareAudioXFade);
+
+// x, input low and high, output low and high: ranges around -0.1..0.3 and 0..1.
+float rangeSignal(int k, int t)
+{
+    const float base[5] = {0.1f, -0.1f, 0.3f, 0.0f, 1.0f};
+    return base[k] + 0.01f * noise(t + 100 * k);
+}
+void moduleAudioRngScal(benchmark::State& state)
+{
+    runModule(state, L"QW_AudioRngScal", {}, 1, rangeSignal);
+}
+void bareAudioRngScal(benchmark::State& state)
+{
+    runBare<5>(state, qw::maths::flt::rangeScale, rangeSignal);
+}
+BENCHMARK(moduleAudioRngScal);
+BENCHMARK(bareAudioRngScal);
+
+// --- Range clipper, mirror mode: x around 0 mirrored at about -0.2 and 0.2
+float boundedSignal(int k, int t)
+{
+    return k == 0 ? 0.5f * noise(t) : (k == 1 ? -0.2f : 0.2f) + 0.01f * noise(t + 100 * k);
+}
+void moduleRngClp(benchmark::State& state)
+{
+    runModule(state, L"QW_RngClp", {{"Mode", 1}}, 1, boundedSignal);
+}
+void bareRngClp(benchmark::State& state)
+{
+    runBare<3>(
+        state,
+        [](float x, float lo, float hi) {
+            const float y = x < lo ? 2.0f * lo - x : x;
+            return y > hi ? 2.0f * hi - y : y;
+        },
+        boundedSignal);
+}
+BENCHMARK(moduleRngClp);
+BENCHMARK(bareRngClp);
+
+// --- Frequency conversion: arguments from, to (0 Hz, 1 kHz, 2 octave
+// volts, 3 wavelength): octaves to Hz, kHz to octaves, Hz to
+// wavelength, octaves to kHz (44.1 kHz)
+void moduleFreqConv(benchmark::State& state)
+{
+    runModule(state, L"QW_FreqConv_Audio",
+              {{"From", static_cast<int>(state.range(0))}, {"To", static_cast<int>(state.range(1))}}, 1,
+              positiveSignal);
+}
+void bareFreqConv(benchmark::State& state)
+{
+    const int from = static_cast<int>(state.range(0)), to = static_cast<int>(state.range(1));
+    if (from == 2 && to == 0)
+        runBare<1>(
+            state, [](float x) { return qw::fm::exp2Acc(10.0f * x - 5.0f) * 44.0f; }, positiveSignal);
+    else if (from == 1 && to == 2)
+        runBare<1>(
+            state, [](float x) { return (qw::fm::log2Acc(x * 1000.0f / 44.0f) + 5.0f) * 0.1f; }, positiveSignal);
+    else if (from == 0 && to == 3)
+        runBare<1>(
+            state, [](float x) { return 44100.0f * 0.01f / x; }, positiveSignal);
+    else
+        runBare<1>(
+            state, [](float x) { return qw::fm::exp2Acc(10.0f * x - 5.0f) * 0.044f; }, positiveSignal);
+}
+void freqConvArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"from", "to"})->Args({2, 0})->Args({1, 2})->Args({0, 3})->Args({2, 1});
+}
+BENCHMARK(moduleFreqConv)->Apply(freqConvArgs);
+BENCHMARK(bareFreqConv)->Apply(freqConvArgs);
 
 // --- SortAudio, 8 inputs
 constexpr int kSorted = 8;

@@ -2,8 +2,9 @@
 // frame making, lag search and level correction spread over the calls of
 // each half frame): the mean per sample, and the slowest call and its 99th percentile (every call timed;
 // counters max_ms and p99_ms), at blocks of 64 and 256. Beside each, a bare
-// loop of the same search over plain arrays, counted per sample of the half
-// frame it serves. Compare moduleX with bareX of the same arguments.
+// loop over plain arrays: of the frame shifters' lag search, counted per
+// sample of the half frame it serves; of the windowed shifter's whole work,
+// per sample. Compare moduleX with bareX of the same arguments.
 #include "../bench_support.h"
 #include "bundle.h"
 #include "pitch_kernels.h"
@@ -118,23 +119,79 @@ void pitchShifter2Args(benchmark::internal::Benchmark* b)
     b->MinTime(qwbench::minTime(1.0));
 }
 
-// Arguments: anti-aliased (0/1), block; 48 kHz, exponent 12 (N = 4096).
+// Arguments: anti-aliased (0/1), block; 48 kHz, exponent 12 (N = 4096), the
+// pitch held at 0.05.
 void modulePitchShifter(benchmark::State& state)
 {
     runModule(state, L"QW_PitchShifter", {"Signal"}, 48000.0f, 12, state.range(0) != 0, int(state.range(1)));
 }
 
-// One search of the windowed shifter at N = 4096: 16 probes over 2049 lags.
+// The windowed shifter's own work with nothing around it, N = 4096, the
+// pitch held at 0.05 (a ratio of 2^0.5): once per half frame the stretch of
+// input resampled into a scratch frame (linearly, or anti-aliased: cubic
+// reads at twice the rate spread by the half-band kernel), the lag search
+// and the copy; every sample the overlap-add under the window and the ring
+// write. Timed per call of `block` samples, as the module.
 void barePitchShifter(benchmark::State& state)
 {
-    const int n = 4096;
-    std::vector<float> ref(static_cast<size_t>(n / 2)), scratch(static_cast<size_t>(3 * n / 2));
-    for (int i = 0; i < n / 2; ++i)
-        ref[size_t(i)] = noise(i + 5);
-    for (int i = 0; i < 3 * n / 2; ++i)
-        scratch[size_t(i)] = noise(i);
-    timeCalls(state, n / 2,
-              [&] { benchmark::DoNotOptimize(qw::pitch::findMatchingOffset(ref.data(), scratch.data(), n)); });
+    constexpr int n = 4096, half = n / 2, count = 3 * n / 2, mask = 4 * n - 1, taps = qw::pitch::kSincTaps;
+    const bool antiAlias = state.range(0) != 0;
+    const int block = int(state.range(1));
+    const float ratio = qw::fm::exp2Acc(0.5f);
+    std::vector<float> ring(4 * n), scratchBase(count + 2 * taps), window(n), in(static_cast<size_t>(block)),
+        out(static_cast<size_t>(block));
+    std::vector<float> work[2] = {std::vector<float>(n), std::vector<float>(n)};
+    float kernel[taps];
+    qw::pitch::computeSincKernel(kernel);
+    qw::pitch::computeWindow(window.data(), n);
+    float* scratch = scratchBase.data() + taps;
+    for (int i = 0; i < block; ++i)
+        in[size_t(i)] = 0.5f * noise(i);
+    int c = 0, s = 0;
+    timeCalls(state, block, [&] {
+        for (int i = 0; i < block; ++i)
+        {
+            const int k = c & (half - 1);
+            if (k == 0)
+            {
+                s ^= 1;
+                if (!antiAlias)
+                    for (int m = 0; m < count; ++m)
+                    {
+                        const double q = qw::pitch::wrapBack(c - double(m) * ratio, 4.0 * n);
+                        const int j = int(q);
+                        const float f = float(q - j);
+                        scratch[count - 1 - m] = f * ring[size_t((j + 1) & mask)] + (1.0f - f) * ring[size_t(j & mask)];
+                    }
+                else
+                {
+                    std::fill(scratchBase.begin(), scratchBase.end(), 0.0f);
+                    const double halfStep = 0.5 * ratio;
+                    double q = c;
+                    for (int j = count - 1; j >= 0; --j)
+                    {
+                        scratch[j] += 0.5f * qw::pitch::cubicAt(ring.data(), mask, q);
+                        const double q2 = qw::pitch::wrapBack(q - halfStep, 4.0 * n);
+                        const float v = qw::pitch::cubicAt(ring.data(), mask, q2);
+                        for (int m = 0; m < taps; ++m)
+                        {
+                            scratch[j + m] += v * kernel[m];
+                            scratch[j - 1 - m] += v * kernel[m];
+                        }
+                        q = qw::pitch::wrapBack(q2 - halfStep, 4.0 * n);
+                    }
+                }
+                const int lag = qw::pitch::findMatchingOffset(work[1 - s].data() + half, scratch, n);
+                std::copy_n(scratch + lag, n, work[s].begin());
+            }
+            out[size_t(i)] =
+                work[s][size_t(k)] * window[size_t(k)] + work[1 - s][size_t(half + k)] * window[size_t(half + k)];
+            ring[size_t(c)] = in[size_t(i)];
+            c = (c + 1) & mask;
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    });
 }
 
 void pitchShifterArgs(benchmark::internal::Benchmark* b)

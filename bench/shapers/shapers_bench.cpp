@@ -1,9 +1,9 @@
-// Cost per sample of the level-response modules, the formula shaper and the
-// Chebyshev harmonics: each module through its real process call (blocks of
-// 64, no events), beside a bare loop of the same per-sample work. The
-// level-response bare loops come with and without their frame evaluations
-// (peak scan and gain), which gives the evaluations' share. formulaRebuild
-// times one table of sin(x*pi*a): 2048 evaluations.
+// Cost per sample of the level-response modules, the formula shaper, the
+// Chebyshev harmonics and the dead-zone shaper: each module through its real
+// process call (blocks of 64, no events), beside a bare loop of the same
+// per-sample work. The level-response bare loops come with and without their
+// frame evaluations (peak scan and gain), which gives the evaluations' share.
+// formulaRebuild times one table of sin(x*pi*a): 2048 evaluations.
 #include "../bench_support.h"
 #include "bundle.h"
 #include "formula_table.h"
@@ -80,6 +80,12 @@ void moduleFormulaShaper(benchmark::State& state)
 void moduleChebyshev(benchmark::State& state)
 {
     runModule(state, L"QW_Chebyshev", 44100.0f, 8, [](qwhost::Processor&) {});
+}
+
+// The dead-zone shaper, its shift static at the default 0.1.
+void moduleCenterShift(benchmark::State& state)
+{
+    runModule(state, L"QW_CenterShift", 44100.0f, 1, [](qwhost::Processor&) {});
 }
 
 // --- bare loops -----------------------------------------------------------
@@ -231,6 +237,24 @@ void bareChebyshev(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+void bareCenterShift(benchmark::State& state)
+{
+    static float shift[kBlock]; // a static input's buffer: its value at every sample
+    std::fill_n(shift, kBlock, 0.1f);
+    fillInput();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            const float x = input[i], m = std::max(0.0f, std::fabs(x) - shift[i]);
+            output[i] = x < 0.0f ? -m : m;
+        }
+        benchmark::DoNotOptimize(output[kBlock - 1]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
 void formulaRebuild(benchmark::State& state)
 {
     qw::shapers::FormulaTable t;
@@ -256,4 +280,6 @@ BENCHMARK(moduleFormulaShaper);
 BENCHMARK(bareFormulaShaper);
 BENCHMARK(moduleChebyshev);
 BENCHMARK(bareChebyshev);
+BENCHMARK(moduleCenterShift);
+BENCHMARK(bareCenterShift);
 BENCHMARK(formulaRebuild);

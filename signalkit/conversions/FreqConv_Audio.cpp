@@ -3,7 +3,8 @@
 // in open. Every code from 3 up is the wavelength, so two such codes pass the
 // signal through unchanged. A positive input whose result lies beyond the
 // float range gives the largest float; where only the float arithmetic on
-// the way overflows, the result is worked out in double.
+// the way overflows, the result is worked out in double. The block is worked
+// out in float first; a pass over it finds any such result.
 #include "conversions.h"
 #include "qw_finite.h"
 
@@ -53,7 +54,8 @@ public:
     }
     void subProcessKHz2Hz(int n)
     {
-        map(n, [](float x) { return qw::finite::saturated(x * 1000.0f); });
+        map(n, [](float x) { return x * 1000.0f; });
+        qw::finite::saturatedAll(out(0), n);
     }
     void subProcessHz2Oct(int n)
     {
@@ -61,21 +63,19 @@ public:
     }
     void subProcessKHz2Oct(int n)
     {
-        map(n, [](float x) {
-            return aboveFloat((qw::fm::log2Acc(x * 1000.0f / 44.0f) + 5.0f) * 0.1f, x,
-                              [x] { return (std::log2(x * (1000.0 / 44.0)) + 5.0) * 0.1; });
-        });
+        map(n, [](float x) { return (qw::fm::log2Acc(x * 1000.0f / 44.0f) + 5.0f) * 0.1f; });
+        aboveFloat(n, [](double x) { return (std::log2(x * (1000.0 / 44.0)) + 5.0) * 0.1; });
     }
     void subProcessOct2Hz(int n)
     {
-        map(n, [](float x) { return qw::finite::saturated(qw::fm::exp2Acc(10.0f * x - 5.0f) * 44.0f); });
+        map(n, [](float x) { return qw::fm::exp2Acc(10.0f * x - 5.0f) * 44.0f; });
+        qw::finite::saturatedAll(out(0), n);
     }
     void subProcessOct2KHz(int n)
     {
-        map(n, [](float x) {
-            return qw::finite::finiteOr(qw::fm::exp2Acc(10.0f * x - 5.0f) * 0.044f,
-                                        [x] { return std::exp2(10.0 * x - 5.0) * 0.044; });
-        });
+        map(n, [](float x) { return qw::fm::exp2Acc(10.0f * x - 5.0f) * 0.044f; });
+        const float* x = in(0);
+        qw::finite::finiteOrWide(out(0), n, [x](int i) { return std::exp2(10.0 * x[i] - 5.0) * 0.044; });
     }
     void subProcessHz2WL(int n) { reciprocal(n, fs_ * 0.01f); }
     void subProcessWL2Hz(int n) { reciprocal(n, fs_ * 0.01f); }
@@ -84,33 +84,48 @@ public:
     void subProcessOct2WL(int n)
     {
         const float k = fs_ / 4400.0f;
-        map(n, [k](float x) {
-            return qw::finite::finiteOr(qw::fm::exp2Acc(5.0f - 10.0f * x) * k,
-                                        [x, k] { return std::exp2(5.0 - 10.0 * x) * k; });
-        });
+        map(n, [k](float x) { return qw::fm::exp2Acc(5.0f - 10.0f * x) * k; });
+        const float* x = in(0);
+        qw::finite::finiteOrWide(out(0), n, [x, k](int i) { return std::exp2(5.0 - 10.0 * x[i]) * k; });
     }
     void subProcessWL2Oct(int n)
     {
         const float k = fs_ / 4400.0f;
-        map(n, [k](float x) {
-            return aboveFloat((qw::fm::log2Acc(k / x) + 5.0f) * 0.1f, x,
-                              [x, k] { return (std::log2(k / static_cast<double>(x)) + 5.0) * 0.1; });
-        });
+        map(n, [k](float x) { return (qw::fm::log2Acc(k / x) + 5.0f) * 0.1f; });
+        aboveFloat(n, [k](double x) { return (std::log2(k / x) + 5.0) * 0.1; });
     }
 
 private:
-    // k / x; 0 or less keeps what IEEE division gives.
+    // k / x, saturated for x above 0; 0 or less keeps what IEEE division
+    // gives.
     void reciprocal(int n, float k)
     {
-        map(n, [k](float x) { return x > 0.0f ? qw::finite::saturated(k / x) : k / x; });
+        map(n, [k](float x) { return k / x; });
+        const float* x = in(0);
+        float* y = out(0);
+        if (__builtin_expect(qw::finite::allFinite(y, n), 1))
+            return;
+        for (int i = 0; i < n; ++i)
+            if (x[i] > 0.0f)
+                y[i] = qw::finite::saturated(y[i]);
     }
 
-    // y, a logarithm of a quotient of the positive input x that overflowed
-    // a float on the way (+infinity), worked out by wide() in double; for x
-    // of 0 or less y stays (-infinity or NaN, or +infinity for a wavelength of 0).
-    template <class Wide> static float aboveFloat(float y, float x, Wide wide)
+    // Each result, a logarithm of a quotient of the positive input x, that
+    // overflowed a float on the way (+infinity) worked out by wide(x) in
+    // double; for x of 0 or less it stays (-infinity or NaN, or +infinity for
+    // a wavelength of 0). One vectorised pass finds whether there is any.
+    template <class Wide> void aboveFloat(int n, Wide wide)
     {
-        return y == HUGE_VALF && x > 0.0f ? qw::finite::narrowed(wide()) : y;
+        const float* x = in(0);
+        float* y = out(0);
+        int overflowed = 0;
+        for (int i = 0; i < n; ++i)
+            overflowed |= y[i] == HUGE_VALF;
+        if (__builtin_expect(overflowed == 0, 1))
+            return;
+        for (int i = 0; i < n; ++i)
+            if (y[i] == HUGE_VALF && x[i] > 0.0f)
+                y[i] = qw::finite::narrowed(wide(static_cast<double>(x[i])));
     }
 
     float fs_ = 0.0f;

@@ -9,16 +9,17 @@
 // One template serves all four modules: mono or stereo (one coefficient set,
 // one history per channel), with or without the reset input in front. Each
 // filter type has one routine per section count, so the history of every
-// section lives in locals for a whole span. While the cutoff holds, the
-// sections run as a wave front (section k works on sample n - k), which lets
-// the processor overlap their recurrences; every section still computes the
-// same numbers in the same order, so the samples do not change.
+// section lives in locals for a whole span. While the cutoff holds, more than
+// a few sections run as a wave front (section k works on sample n - k), which
+// lets the processor overlap their recurrences; every section still computes
+// the same numbers in the same order, so the samples do not change.
 //
 // Input near the float limit can overflow a section's float sum (a gain above
-// 1, or terms of opposite sign near the limit). A span that leaves the history
-// not finite runs again from the same history with sections that work out a
-// sample whose float sum is not finite in double, saturated: the samples
-// before it come out the same, and the history stays finite.
+// 1, or terms of opposite sign near the limit). A span keeps its history only
+// where it stayed finite; otherwise it runs again, out of line, from the same
+// history with sections that work out a sample whose float sum is not finite
+// in double, saturated: the samples before it come out the same, and the
+// history stays finite. The ordinary span pays one check of its final state.
 #pragma once
 
 #include "mp_sdk_audio.h"
@@ -39,6 +40,9 @@ constexpr int kMaxSections = 16;
 constexpr int kPoints = kMaxSections + 1; // point 0 is the input, point k the output of section k
 constexpr int kQuietSamples = 1000;
 constexpr float kQuietLevel = 1e-5f;
+// Up to this many sections the processor overlaps the sections' recurrences
+// on its own; from there on the wave front (below) is faster.
+constexpr int kInOrderUpTo = 4;
 
 // A section is stable only while its poles lie strictly inside the unit
 // circle: |cos w| < 1 and alpha > 0, with sine and cosine of one phase. At
@@ -166,11 +170,38 @@ struct History
     }
 };
 
+// The state of S sections that a span leaves in locals (x1, x2 the last two
+// inputs of each section, y1, y2 its last two outputs) stored into h, and
+// true. The float pass stores it only where all of it is finite: otherwise h
+// keeps the state the span started from, for the guarded pass to run again
+// from, and the answer is false. (A value that is not finite anywhere in a
+// span stays in the state to its end: every output feeds back.)
+template <bool Guarded, int S>
+inline bool keep(History& h, const float (&x1)[S], const float (&x2)[S], const float (&y1)[S], const float (&y2)[S])
+{
+    if constexpr (!Guarded)
+    {
+        float poison = y1[S - 1] * 0.0f + y2[S - 1] * 0.0f; // 0 for finite values, NaN otherwise
+        for (int k = 0; k < S; ++k)
+            poison += x1[k] * 0.0f + x2[k] * 0.0f;
+        if (__builtin_expect(!(poison == 0.0f), 0))
+            return false;
+    }
+    // Stored one by one: the compiler must not pack a section's values into
+    // one vector register to store them together, which would cost a shuffle
+    // on every step of the recurrence.
+    for (int k = 0; k < S; ++k)
+        h.h1[k] = qw::finite::unpacked(x1[k]), h.h2[k] = qw::finite::unpacked(x2[k]);
+    h.h1[S] = qw::finite::unpacked(y1[S - 1]), h.h2[S] = qw::finite::unpacked(y2[S - 1]);
+    return true;
+}
+
 // S sections over n samples in order: each sample through every section,
 // the coefficients recomputed wherever the cutoff changes (designFor(i)
-// answers the coefficients of sample i). The history lives in locals.
+// answers the coefficients of sample i). The history lives in locals; what
+// becomes of it, and the answer, as keep says.
 template <int S, bool Guarded = false, class DesignFor>
-inline void inOrder(History& h, const float* in, float* out, int n, DesignFor designFor)
+inline bool inOrder(History& h, const float* in, float* out, int n, DesignFor designFor)
 {
     float x1[S], x2[S], y1[S], y2[S];
     for (int k = 0; k < S; ++k)
@@ -187,44 +218,47 @@ inline void inOrder(History& h, const float* in, float* out, int n, DesignFor de
             v = section<Guarded>(c, x1[k], x2[k], y1[k], y2[k], v);
         out[i] = v;
     }
-    for (int k = 0; k < S; ++k)
-        h.h1[k] = x1[k], h.h2[k] = x2[k];
-    h.h1[S] = y1[S - 1], h.h2[S] = y2[S - 1];
+    return keep<Guarded>(h, x1, x2, y1, y2);
 }
 
 // S sections over n samples with fixed coefficients, as a wave front: at step
 // t section k works on sample t - k, on the output section k - 1 made at step
-// t - 1. Each section keeps its own copy of its input history (the output
-// history of the section before), so every section sees exactly the values it
-// would in order, and the history ends as it would in order.
+// t - 1. Sections run from the last down, so section k finds its new input
+// and its last one in the outputs y1, y2 of section k - 1, not yet updated
+// for this step; only the input before them (u2) is its own. Every section
+// sees exactly the values it would in order, and the history ends as it
+// would in order (kept as keep says).
 template <int S, bool Guarded = false>
-inline void waveFront(const Coefficients& c, History& h, const float* in, float* out, int n)
+inline bool waveFront(const Coefficients& c, History& h, const float* in, float* out, int n)
 {
-    if constexpr (S == 1)
-    {
-        inOrder<1, Guarded>(h, in, out, n, [&c](int) -> const Coefficients& { return c; });
-        return;
-    }
+    if constexpr (S <= kInOrderUpTo)
+        return inOrder<S, Guarded>(h, in, out, n, [&c](int) -> const Coefficients& { return c; });
     else
     {
-        float x1[S], x2[S], y1[S], y2[S], pipe[S];
+        float x1 = h.h1[0], x2 = h.h2[0]; // the input history of section 0
+        float y1[S], y2[S], u2[S];
         for (int k = 0; k < S; ++k)
         {
-            x1[k] = h.h1[k], x2[k] = h.h2[k];
             y1[k] = h.h1[k + 1], y2[k] = h.h2[k + 1];
-            pipe[k] = 0.0f;
+            u2[k] = h.h2[k];
         }
-        // One step, sections from the last down, so each reads the value its
-        // predecessor made at the step before. Only sections with a sample in
-        // [0, n) take part while the front fills and drains.
+        // Section k on its sample i of this step (u2[0] stays unused: section
+        // 0 keeps its input history in x1, x2).
+        auto step = [&](int k, int i) {
+            if (k == 0)
+                return section<Guarded>(c, x1, x2, y1[0], y2[0], in[i]);
+            float last = y2[k - 1];
+            return section<Guarded>(c, last, u2[k], y1[k], y2[k], y1[k - 1]);
+        };
+        // While the front fills and drains, only sections with a sample in
+        // [0, n) take part.
         auto edgeStep = [&](int t) {
             for (int k = S - 1; k >= 0; --k)
             {
                 const int i = t - k;
                 if (i < 0 || i >= n)
                     continue;
-                const float y = section<Guarded>(c, x1[k], x2[k], y1[k], y2[k], k == 0 ? in[i] : pipe[k - 1]);
-                pipe[k] = y;
+                const float y = step(k, i);
                 if (k == S - 1)
                     out[i] = y;
             }
@@ -237,29 +271,47 @@ inline void waveFront(const Coefficients& c, History& h, const float* in, float*
         {
 #pragma GCC unroll 16
             for (int k = S - 1; k > 0; --k)
-                pipe[k] = section<Guarded>(c, x1[k], x2[k], y1[k], y2[k], pipe[k - 1]);
-            pipe[0] = section<Guarded>(c, x1[0], x2[0], y1[0], y2[0], in[t]);
-            out[t - (S - 1)] = pipe[S - 1];
+                step(k, t - k);
+            step(0, t);
+            out[t - (S - 1)] = y1[S - 1];
         }
         for (; t < n + S - 1; ++t)
             edgeStep(t);
-        for (int k = 0; k < S; ++k)
-            h.h1[k] = x1[k], h.h2[k] = x2[k];
-        h.h1[S] = y1[S - 1], h.h2[S] = y2[S - 1];
+        float x1s[S], x2s[S];
+        x1s[0] = x1, x2s[0] = x2;
+        for (int k = 1; k < S; ++k)
+            x1s[k] = y1[k - 1], x2s[k] = y2[k - 1];
+        return keep<Guarded>(h, x1s, x2s, y1, y2);
     }
 }
 
-// run(std::false_type) runs a span with the float sections; where that left
-// the history not finite, run(std::true_type) runs it again from the same
-// history with the guarded ones.
-template <int S, class Run> inline void guarded(History& h, Run run)
+// The end of the stretch of v from i on (before n) over which it holds v[i]
+// (not a number holds nothing). Where the rest of the span holds it, as a
+// cutoff that is not streaming does, one vectorised pass finds that out.
+inline int stretchEnd(const float* v, int i, int n)
 {
-    const History saved = h;
-    run(std::false_type());
-    if (__builtin_expect(h.finite(S), 1))
-        return;
-    h = saved;
-    run(std::true_type());
+    const float x = v[i];
+    int differs = 0;
+    for (int j = i + 1; j < n; ++j)
+        differs |= !(v[j] == x);
+    if (differs == 0)
+        return n;
+    int j = i + 1;
+    while (j < n && v[j] == x)
+        ++j;
+    return j;
+}
+
+// span(std::false_type) runs a span with the float sections; where they did
+// not keep the history (a value not finite), span(std::true_type) runs it
+// again, out of line, from the same history with the guarded ones. Answers
+// whether it ran again.
+template <class Span> inline bool guarded(Span span)
+{
+    if (__builtin_expect(span(std::false_type()), 1))
+        return false;
+    qw::finite::outOfLine([&span] { span(std::true_type()); });
+    return true;
 }
 } // namespace biquad
 
@@ -407,7 +459,8 @@ private:
         }
         const float* cutoff = pinCutoff_.getBuffer() + start;
         int quiet = quiet_;
-        int ended = -1; // the sample that ended the tail
+        int ended = -1;     // the sample that ended the tail
+        bool again = false; // a span ran again guarded
 
         if (pinCutoff_.isStreaming())
         {
@@ -427,8 +480,8 @@ private:
                     }
                     return k;
                 };
-                guarded<S>(history_[c], [&](auto guard) {
-                    inOrder<S, decltype(guard)::value>(history_[c], in[c], out[c], n, designFor);
+                again |= guarded([&](auto guard) {
+                    return inOrder<S, decltype(guard)::value>(history_[c], in[c], out[c], n, designFor);
                 });
             }
             cachedCutoff_ = -1.0f;
@@ -443,9 +496,7 @@ private:
             while (i < n && ended < 0)
             {
                 const float raw = cutoff[i];
-                int j = i + 1;
-                while (j < n && cutoff[j] == raw)
-                    ++j;
+                const int j = stretchEnd(cutoff, i, n);
                 const float fc = clampCutoff(raw, halfRate_);
                 if (fc != cachedCutoff_)
                 {
@@ -453,8 +504,8 @@ private:
                     cachedCutoff_ = fc;
                 }
                 for (int c = 0; c < Channels; ++c)
-                    guarded<S>(history_[c], [&](auto guard) {
-                        waveFront<S, decltype(guard)::value>(k_, history_[c], in[c] + i, out[c] + i, j - i);
+                    again |= guarded([&](auto guard) {
+                        return waveFront<S, decltype(guard)::value>(k_, history_[c], in[c] + i, out[c] + i, j - i);
                     });
                 if (quiet != 0)
                     ended = countQuiet(out, i, j, quiet);
@@ -463,10 +514,12 @@ private:
         }
         quiet_ = quiet;
 
-        // A non-finite input or an overflow leaves nothing behind past this span.
-        for (auto& h : history_)
-            if (!h.finite(S))
-                h.clear();
+        // A non-finite input leaves nothing behind past this block. Only a
+        // guarded pass keeps a history that is not finite.
+        if (__builtin_expect(again, 0))
+            for (auto& h : history_)
+                if (!h.finite(S))
+                    h.clear();
 
         if (ended >= 0)
         {

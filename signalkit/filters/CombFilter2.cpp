@@ -81,11 +81,15 @@ private:
         float* out = pinOutput_.getBuffer() + start;
         // The delay of a delay input that is not streaming: its first sample.
         const float held = delayOf(pinDelay_.getBuffer()[start], pinMode_.getValue() == 1, rate_);
+        // Only a delay within a span of the line's length reads entries ahead
+        // of the write position, which the span overwrites later: only then
+        // are they kept for running the span again.
+        const bool readsAhead = pinDelay_.isStreaming() || static_cast<int>(held) >= kLength - kSpan;
         const qw::finite::SpanReport spans = qw::finite::runSpans<kSpan>(
             n,
-            [this](int m) {
+            [this, readsAhead](int m) {
                 return [this, w = write_, quiet = quiet_, d = d_,
-                        line = qw::finite::RingSpan<kSpan>(line_.data(), kLength, write_, m)] {
+                        line = qw::finite::RingSpan<kSpan>(line_.data(), kLength, write_, readsAhead ? m : 0)] {
                     write_ = w;
                     quiet_ = quiet;
                     d_ = d;

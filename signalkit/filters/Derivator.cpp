@@ -28,13 +28,12 @@ public:
     {
         const float* in = pinSignal_.getBuffer() + blockPosition_;
         float* out = pinOutput_.getBuffer() + blockPosition_;
-        float x1 = x1_;
-        for (int i = 0; i < n; ++i)
-        {
-            out[i] = qw::finite::saturated(in[i] - x1);
-            x1 = in[i];
-        }
-        x1_ = x1;
+        // Each difference from two inputs, not from a carried previous value,
+        // so the loop vectorises.
+        out[0] = qw::finite::saturated(in[0] - x1_);
+        for (int i = 1; i < n; ++i)
+            out[i] = qw::finite::saturated(in[i] - in[i - 1]);
+        x1_ = in[n - 1];
     }
 
     void subProcessPreStatic(int n)

@@ -211,7 +211,11 @@ public:
                 run(std::false_type());
                 if (!h.finite())
                     run(std::true_type());
-                history_[c] = h;
+                // Stored value by value: the compiler must not keep the four
+                // packed in one vector register through the loop, which
+                // costs a shuffle on every sample of the recurrence.
+                history_[c].x1 = qw::finite::unpacked(h.x1), history_[c].x2 = qw::finite::unpacked(h.x2);
+                history_[c].y1 = qw::finite::unpacked(h.y1), history_[c].y2 = qw::finite::unpacked(h.y2);
                 if (c == Channels - 1)
                     cached_ = cached, k_ = k;
             }

@@ -196,12 +196,17 @@ public:
         map(n, flt::rangeScale);
         // A result whose float arithmetic overflowed, in double; so is one
         // whose input range overflowed (the quotient would be lost as 0).
+        // One vectorised pass finds whether there is any.
         const float* x = in(0);
         const float* inLow = in(1);
         const float* inHigh = in(2);
         const float* outLow = in(3);
         const float* outHigh = in(4);
         float* y = out(0);
+        if (__builtin_expect(qw::finite::allFinite(y, n) &&
+                                 qw::finite::allFiniteOf(n, [=](int i) { return inHigh[i] - inLow[i]; }),
+                             1))
+            return;
         for (int i = 0; i < n; ++i)
             if (!(std::fabs(y[i]) <= FLT_MAX) || !(std::fabs(inHigh[i] - inLow[i]) <= FLT_MAX))
                 y[i] = qw::finite::narrowed(outLow[i] + (static_cast<double>(x[i]) - inLow[i]) *

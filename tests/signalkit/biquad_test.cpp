@@ -271,7 +271,8 @@ TEST(BiquadResponse, EveryTypesImpulseResponseIsTheDesigns)
         float quality;
         int count;
     };
-    const Design designs[] = {{44100, 1000, 0.707f, 1}, {48000, 5000, 2.0f, 3}, {96000, 300, 0.5f, 2}};
+    const Design designs[] = {
+        {44100, 1000, 0.707f, 1}, {48000, 5000, 2.0f, 3}, {96000, 300, 0.5f, 2}, {44100, 2000, 0.9f, 7}};
     constexpr size_t kLength = 400;
     for (const Channel& ch : channels)
         for (int type : {LP, HP, BP, BR})
@@ -531,6 +532,33 @@ TEST(BiquadBlocks, SameOutputForEveryBlockSize)
                     ASSERT_EQ(bitsOf(other.outputs[k][t]), bitsOf(ref.outputs[k][t]))
                         << "output " << k << ", sample " << t << ", blocks of " << block;
         }
+    }
+}
+
+// A cutoff reported static whose buffer still changes within a block (a host
+// may leave any samples there): each sample is filtered with the
+// coefficients of its own cutoff, exactly as when the cutoff streams.
+TEST(BiquadBlocks, ACutoffReportedStaticIsFollowedSampleBySample)
+{
+    // Held for 1 to 9 samples at a time, a new value every few samples.
+    auto cutoffAt = [](int64_t t) { return static_cast<float>(100.0 + 40.0 * double((t * 7 / 11) % 9)); };
+    for (int count : {1, 4, 7, 16})
+    {
+        std::vector<float> y[2];
+        for (bool reportedStreaming : {true, false})
+        {
+            Filter flt(L"QW_Biquad2", 44100.0f, 64);
+            flt.p->startGraph(0);
+            flt.p->setInt(flt.type, BP);
+            flt.p->setFloat(flt.q, 3.0f);
+            flt.p->setInt(flt.sections, count);
+            flt.p->setStreaming(flt.in[0], true);
+            flt.p->setStreaming(flt.cutoff, reportedStreaming);
+            flt.run(2000, 64, [&](int pin, int64_t t) { return pin == flt.cutoff ? cutoffAt(t) : noise(t); });
+            y[reportedStreaming] = flt.recorded[0];
+        }
+        for (size_t t = 0; t < y[0].size(); ++t)
+            ASSERT_EQ(bitsOf(y[0][t]), bitsOf(y[1][t])) << count << " sections, sample " << t;
     }
 }
 

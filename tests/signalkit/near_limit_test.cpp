@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -85,6 +86,28 @@ TEST(NearTheFloatLimit, ResultsThatFitComeOutAndTheRestSaturates)
          "Output",
          {0.1 * (5.0 + std::log2(44100.0 / (4400.0 * double{2e-38f})))}},
         {L"QW_FreqConv_Audio", {{"From", 3}, {"To", 0}}, {{"Input", {2e-38f}}}, "Output", {FLT_MAX}},
+        // Octave volts (tenths) to Hz: 440 x 2^(10 x - 5) Hz / 10 beyond the
+        // float range saturates; to kHz, 2^(10 x - 5) overflows a float at
+        // 128 though 0.044 x 2^128 fits.
+        {L"QW_FreqConv_Audio", {{"From", 2}, {"To", 0}}, {{"Input", {20.0f, -20.0f}}}, "Output", {FLT_MAX, 0.0}},
+        {L"QW_FreqConv_Audio",
+         {{"From", 2}, {"To", 1}},
+         {{"Input", {13.3f}}},
+         "Output",
+         {0.044 * std::exp2(10.0 * double{13.3f} - 5.0)}},
+        // Every float result of the block is finite, but the input range
+        // overflowed: its quotient would be lost as 0 (the output low end),
+        // so it is worked out in double: a third of the way from -3e38 to
+        // 3e38 is a third of the way from 0 to 1.
+        {L"QW_AudioRngScal",
+         {},
+         {{"X", {-1e38f}},
+          {"Input Low", {-3e38f}},
+          {"Input High", {3e38f}},
+          {"Output Low", {0.0f}},
+          {"Output High", {1.0f}}},
+         "Output",
+         {(double{-1e38f} + double{3e38f}) / (2.0 * double{3e38f})}},
     };
     for (auto& c : cases)
     {
@@ -260,6 +283,18 @@ TEST(NearTheFloatLimit, FeedbackLoopsSaturateAndStayThere)
          -2e38f,
          0,
          -FLT_MAX},
+        // A delay of the whole line less one sample (8191): each sample reads
+        // the entry it is about to overwrite, so a span run again must find
+        // the line as it was.
+        {L"QW_CombFilter2",
+         "Signal",
+         {{"Feedback", 1}, {"Dry", 0}, {"Wet", 1}},
+         {{"Delay", 819.2f}},
+         2e38f,
+         8191,
+         FLT_MAX,
+         25000,
+         26000},
         // Feedback -1: the line holds x and 0 by turns, the output x + d
         // overflows on every other pass (nothing written does).
         {L"QW_CombFilter2", "Signal", {{"Feedback", -1}, {"Dry", 1}, {"Wet", 1}}, {{"Delay", 10.05f}}, 2e38f, 0, NAN},
@@ -296,6 +331,32 @@ TEST(NearTheFloatLimit, FeedbackLoopsSaturateAndStayThere)
 
 namespace
 {
+// The comb's delay streaming at the whole line less one sample (8191), but
+// 100 samples at every 64th sample, where spans of 64 and 256 start: a span
+// run again must find the line as it was, whatever delay its first sample
+// has. Driven to the float limit as above: finite, and the same at every
+// block size.
+TEST(NearTheFloatLimit, CombWithALongStreamingDelayRunsAgainOverTheLineAsItWas)
+{
+    const qwtest::Recording r = qwtest::sameAtBlocks(
+        [](int block) {
+            qwtest::SignalRun run(L"QW_CombFilter2", 44100.0f, block);
+            run.set("Feedback", 1).set("Dry", 0).set("Wet", 1);
+            run.stream("Delay", [](int64_t t) { return t % 64 == 0 ? 10.0f : 819.2f; });
+            run.stream("Signal", [](int64_t) { return 2e38f; });
+            return run.run(26000);
+        },
+        {1, 7, 64, 256});
+    const auto& y = r.out("Output");
+    float peak = 0.0f;
+    for (size_t t = 0; t < y.size(); ++t)
+    {
+        ASSERT_TRUE(std::isfinite(y[t])) << "at " << t;
+        peak = std::max(peak, std::fabs(y[t]));
+    }
+    EXPECT_EQ(peak, FLT_MAX) << "the loop was meant to reach the float limit";
+}
+
 // The waveguide adding its excitation to the output, driven by noise near
 // the float limit: the output's sum can overflow at a sample where nothing
 // the loop writes does, and must saturate there too.
