@@ -3,6 +3,7 @@
 // against a suppression (matching symbolizes the leak's stack, a symbolizer
 // run in every such process). Each case runs in a child process that exits.
 #include "canvas.h"
+#include "sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QW_TEST_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(QW_TEST_LEAK_CHECKED)
-#define QW_TEST_LEAK_CHECKED 1
-#endif
 
 using namespace GmpiDrawing;
 
@@ -55,7 +47,7 @@ class FontState : public ::testing::TestWithParam<Case>
 
 TEST_P(FontState, TheProcessExitsWithNothingForTheLeakChecker)
 {
-#ifndef QW_TEST_LEAK_CHECKED
+#ifndef QW_TEST_ASAN
     GTEST_SKIP() << "no leak checker in this build";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

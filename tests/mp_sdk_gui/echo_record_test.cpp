@@ -3,9 +3,11 @@
 #include "echo_record.h"
 #include "mp_sdk_gui.h"
 
+#include "sanitizers.h"
+
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QW_TEST_ASAN)
 // The sanitizer runtime's own count (its allocator replaces malloc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -150,7 +152,7 @@ TEST(EchoRecord, LongValuesAreHeldAsTheirHash)
         r.sent(1, size, big.data());
         EXPECT_TRUE(r.arrived(1, size, big.data()));
     }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QW_TEST_ASAN)
     EchoRecord r;
     Bytes value(1 << 18);
     const size_t before = __sanitizer_get_current_allocated_bytes();
