@@ -188,8 +188,11 @@ namespace qwtest
 void CommandTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qw-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    // One folder level: a parameterised test's names hold '/', which would
+    // leave the outer folder behind at TearDown.
+    std::string name = "qw-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir_ = std::filesystem::temp_directory_path() / name;
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
 }
