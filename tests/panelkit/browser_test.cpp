@@ -301,7 +301,9 @@ TEST_F(Browsers, FoldersOnlyInAFolderWithoutSubfoldersShowsItAmongItsNeighbours)
         r.wait(1000);
         EXPECT_EQ(lastInt(r, kChoice), 0) << "Zeta among its neighbours";
         if (e != Echo::None)
+        {
             EXPECT_EQ(lastText(r, kPath), wres("Zeta")) << "entered from the choice's return";
+        }
         r.clear();
         r.wait(1000);
         EXPECT_TRUE(r.sent().empty()) << "settled";

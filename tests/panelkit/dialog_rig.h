@@ -45,7 +45,9 @@ public:
     void settle()
     {
         if (g)
+        {
             EXPECT_TRUE(g->settleEchoes()) << "the module's echoes keep coming back";
+        }
     }
     void setText(int pin, const std::wstring& v) { g->setText(pin, v), settle(); }
     void setInt(int pin, int32_t v) { g->setInt(pin, v), settle(); }

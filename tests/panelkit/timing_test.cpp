@@ -597,7 +597,9 @@ TEST(TimedModules, DestroyedInsideTheirOwnTick)
             EXPECT_TRUE(released);
             EXPECT_EQ(g->hostReferences(), 1) << "the module is gone";
             if (d.rest == Doomed::MORE || (d.rest == Doomed::INSIDE_ECHO && echo == qwhost::Echo::Inside))
+            {
                 EXPECT_GT(g->transmits.size(), before + 1) << "after the first value it wrote the rest of its tick";
+            }
             EXPECT_EQ(qwhost::RunLoop::current().timerCount(), 0u);
             EXPECT_EQ(qwhost::RunLoop::current().advance(1000), 0);
         }

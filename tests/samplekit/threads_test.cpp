@@ -93,7 +93,7 @@ TEST(BothHalvesOnTwoThreads, Bridges)
         hooks.afterBlock = [&](qwhost::Processor& p) {
             for (auto& u : p.updates)
             {
-                uint32_t serial;
+                uint32_t serial = 0;
                 if (u.pin != 1 || u.data.empty())
                     continue;
                 badAtDsp += !wellFormed(u.data, &serial);

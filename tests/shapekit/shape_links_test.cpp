@@ -26,10 +26,8 @@ TEST(ShapeYLink, LevelsOutAsValuesAndValuesInAsLevels)
     auto shown = [](float y) { return f32((y + 1.f) * 0.5f); };
     UiTable t = shapekitTable(L"QW_GUI_ShapeYLink", false);
     auto with = [&](int node, float y) {
-        ShapeNodes s = five;
-        s[static_cast<size_t>(node)].second = y;
-        five = s;
-        return shapeBytes(s);
+        five[static_cast<size_t>(node)].second = y;
+        return shapeBytes(five);
     };
     const Bytes moved1 = with(1, 1.f);
     const Bytes moved0 = with(0, 0.f);
