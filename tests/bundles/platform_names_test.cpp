@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,8 +28,13 @@ struct DynamicSymbol
 // is not one.
 std::vector<DynamicSymbol> dynamicSymbols(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read whole in one call: an instrumented bundle is tens of megabytes.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<char> file(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
+    if (!in)
+        file.clear();
     Elf64_Ehdr head;
     if (file.size() < sizeof head)
         return ADD_FAILURE() << path << " is no ELF file", std::vector<DynamicSymbol>{};
