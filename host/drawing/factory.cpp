@@ -9,15 +9,8 @@
 #include <set>
 #include <sys/stat.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QW_LEAK_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(QW_LEAK_CHECKED)
-#define QW_LEAK_CHECKED 1
-#endif
-#ifdef QW_LEAK_CHECKED
+#include "sanitizers.h"
+#ifdef QW_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -36,7 +29,7 @@ namespace
 void loadFontConfiguration()
 {
     static const bool loaded = [] {
-#ifdef QW_LEAK_CHECKED
+#ifdef QW_ASAN
         __lsan::ScopedDisabler notLeaks;
 #endif
         return FcInit() == FcTrue;

@@ -47,7 +47,7 @@ class FontState : public ::testing::TestWithParam<Case>
 
 TEST_P(FontState, TheProcessExitsWithNothingForTheLeakChecker)
 {
-#ifndef QW_TEST_ASAN
+#ifndef QW_ASAN
     GTEST_SKIP() << "no leak checker in this build";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

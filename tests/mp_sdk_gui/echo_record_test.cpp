@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(QW_TEST_ASAN)
+#if defined(QW_ASAN)
 // The sanitizer runtime's own count (its allocator replaces malloc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -152,7 +152,7 @@ TEST(EchoRecord, LongValuesAreHeldAsTheirHash)
         r.sent(1, size, big.data());
         EXPECT_TRUE(r.arrived(1, size, big.data()));
     }
-#if defined(QW_TEST_ASAN)
+#if defined(QW_ASAN)
     EchoRecord r;
     Bytes value(1 << 18);
     const size_t before = __sanitizer_get_current_allocated_bytes();

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(QW_TEST_ASAN) || defined(QW_TEST_TSAN)
+#if defined(QW_ASAN) || defined(QW_TSAN)
 // The sanitizer runtime's own count (its allocator replaces malloc's).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -100,7 +100,7 @@ inline std::vector<float> ramp(int64_t t0, int64_t count)
 // Bytes the program has taken from the heap and not given back.
 inline size_t heapInUse()
 {
-#if defined(QW_TEST_ASAN) || defined(QW_TEST_TSAN)
+#if defined(QW_ASAN) || defined(QW_TSAN)
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 m = mallinfo2();

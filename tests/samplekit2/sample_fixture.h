@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sanitizers.h"
-#if defined(QW_TEST_ASAN)
+#if defined(QW_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -67,7 +67,7 @@ float lastFloat(const qwhost::GuiModule& g, int pin, float otherwise = 0.0f);
 // AddressSanitizer; nullopt elsewhere).
 inline std::optional<bool> released(const Desc& d)
 {
-#if defined(QW_TEST_ASAN)
+#if defined(QW_ASAN)
     return __asan_address_is_poisoned(reinterpret_cast<const void*>(static_cast<uintptr_t>(d.address))) != 0;
 #else
     (void)d;
